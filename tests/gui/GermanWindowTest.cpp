@@ -5,6 +5,9 @@
 #include "PopupTexts.h"
 #include "ScannedWindowFixture.h"
 
+#include "MainStatusBar.h"
+#include "StandardFileTypes.h"
+
 #include "ProgramStartup.h"
 #include "Translation.h"
 
@@ -24,10 +27,12 @@
 #include <QPieSlice>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +135,41 @@ private:
     mutable QStringList fMissing;
 };
 
+// The texts a page cuts: a column header narrower than its text, a value
+// word ("(nicht verfügbar)") wider than its column, a status bar panel
+// narrower than its text.
+QStringList CutTexts(QWidget* pWindow)
+{
+    QStringList cut;
+    for (auto* view : pWindow->findChildren<QTreeView*>()) {
+        if (!view->isVisibleTo(pWindow) || !view->model() || view->isHeaderHidden())
+            continue;
+        QHeaderView* header = view->header();
+        const QAbstractItemModel* model = view->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (header->isSectionHidden(column) || header->sectionSize(column) == 0)
+                continue;
+            const QString caption = model->headerData(column, Qt::Horizontal).toString();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            if (header->sectionSize(column) < header->fontMetrics().horizontalAdvance(caption) + 2 * margin)
+                cut << view->objectName() + QStringLiteral(" header: ") + caption;
+            for (int row = 0; row < std::min(model->rowCount(), 20); ++row) {
+                const QString text = model->index(row, column).data().toString();
+                if (text.startsWith(u'(') &&
+                    view->fontMetrics().horizontalAdvance(text) + 8 > header->sectionSize(column))
+                    cut << view->objectName() + QStringLiteral(" ") + caption + QStringLiteral(": ") + text;
+            }
+        }
+    }
+    if (auto* bar = pWindow->findChild<TMainStatusBar*>())
+        for (int panel = 0; panel < TMainStatusBar::PanelCount; ++panel) {
+            QLabel* label = bar->Panel(panel);
+            if (panel != 3 && panel != 4 && label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+                cut << QStringLiteral("status bar: ") + label->text();
+        }
+    return cut;
+}
+
 class GermanWindow : public TScannedWindowFixture {
 protected:
     void SetUp() override
@@ -137,6 +177,9 @@ protected:
         saved = qgetenv("LC_ALL");
         qputenv("LC_ALL", "de_DE.UTF-8");
         TTranslation::Reset();
+        // The file groups as an options file written by a run in English
+        // holds them.
+        TStandardFileTypes english;
         TStartupEnvironment environment;
         environment.ProgramFolder = QStringLiteral(HM_PROGRAM_FOLDER);
         THarrowmereStartup::LoadLanguage(environment);
@@ -146,6 +189,7 @@ protected:
         TScannedWindowFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
+        options().fFileTypes->Assign(english);
         folder = base + "/Ordner";
         for (const auto& [name, size] : {std::pair{"a.txt", 1000}, std::pair{"lied.mp3", 70000},
                                          std::pair{"unter/c.txt", 20000}, std::pair{"unter/bild.png", 9000},
@@ -177,14 +221,16 @@ TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
     static const QRegularExpression english(
         QStringLiteral("\\b(Files|Folders|Size|Allocated|Level|Last Modified|Last Accessed|not available|of:|"
                        "Free space|Owner|Extension|Percent|Others|Objects|Path|Scanned|Total|"
-                       "Unknown|Deleted|Average|Manual page|image|document|remaining|Windows Explorer)\\b"));
-    QStringList found;
+                       "Unknown|Deleted|Average|Miscellaneous|Manual page|image|document|remaining|Windows Explorer)\\b"));
+    QStringList found, cut;
     QString dump;
     for (int page = 0; page < TMainForm::PageCount; ++page) {
         if (!form->MainPageControl->isTabVisible(page))
             continue;
         form->MainPageControl->setCurrentIndex(page);
         WaitFor([] { return false; }, 600);
+        for (const QString& text : CutTexts(form.get()))
+            cut << QString::number(page) + QStringLiteral(": ") + text;
         for (const QString& text : ShownTexts(form.get())) {
             dump += QString::number(page) + u'\t' + text + u'\n';
             if (english.match(text).hasMatch() && !text.contains(folder))
@@ -219,6 +265,8 @@ TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
             found << QStringLiteral("menu: ") + text;
     found.removeDuplicates();
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     // Every text the window translated has its German.
     EXPECT_TRUE(missing.Missing().isEmpty()) << missing.Missing().join(u'\n').toStdString();
 }

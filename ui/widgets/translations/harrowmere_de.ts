@@ -6069,4 +6069,11 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
         <translation>Die zu öffnende Datei ist ein Verzeichnis</translation>
     </message>
 </context>
+<context>
+    <name>QImageWriter</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
 </TS>

@@ -6076,4 +6076,11 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
         <translation>Unbekannter Fehler</translation>
     </message>
 </context>
+<context>
+    <name>TBaseDataHM</name>
+    <message>
+        <source>XML Import</source>
+        <translation>XML-Import</translation>
+    </message>
+</context>
 </TS>

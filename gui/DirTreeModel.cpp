@@ -4,6 +4,7 @@
 #include "DeletedDataHM.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
+#include "SizeData.h"
 #include "SizeFormat.h"
 #include "SystemIconPainter.h"
 
@@ -555,7 +556,8 @@ QVariant TDirTreeModel::data(const QModelIndex& pIndex, int pRole) const
         if (whole <= 0)
             return QString();
         const double percent = 100.0 * double(element->GetPlainSizeValue(viewType)) / double(whole);
-        return QString::number(percent, 'f', 1) + QStringLiteral(" %");
+        // In the locale's digits, as the Details list shows the same share.
+        return TSizeData::FormatPercent(percent, 1, iuAlways);
     }
     case BoldRole:
         return viewType != vt_Files && element->ShowFileBold();

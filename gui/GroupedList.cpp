@@ -11,9 +11,13 @@
 #include "SizeArrays.h"
 #include "SizeDisplaySettings.h"
 #include "SizeIncrease.h"
+#include "StandardFileTypes.h"
 #include "TreeNodeHost.h"
 
 #include <QBrush>
+#include <QHeaderView>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,9 +93,19 @@ TGroupedList::TGroupedList(TKind pKind, QWidget* pParent) : TVirtualStringTreeEx
     Model()->Columns = captions;
     Model()->ColumnAlignments = alignments;
     Model()->HeaderChanged();
+    // A column at least as wide as its header and, for the growth, its words
+    // for a value that is not there (yet), in the window's language: German
+    // says "(nicht verfügbar)" where English says "(not available)".
+    const auto fitted = [this](int pIndex, const TListColumn& pColumn) {
+        int width = std::max(pColumn.Width, header()->sectionSizeHint(pIndex));
+        if (pColumn.ViewType == vt_SizeChange)
+            for (const char* word : {"(not available)", "(calculating...)"})
+                width = std::max(width, fontMetrics().horizontalAdvance(ShownValueText(QString::fromLatin1(word))) + 16);
+        return width;
+    };
     const auto sizeColumns = [&](const auto& pColumns) {
         for (int i = 0; i < int(std::size(pColumns)); ++i) {
-            setColumnWidth(i, pColumns[i].Width);
+            setColumnWidth(i, fitted(i, pColumns[i]));
             setColumnHidden(i, pColumns[i].Hidden);
         }
     };
@@ -306,9 +320,9 @@ QString TGroupedList::CellText(const TVirtualNode* pNode, int pColumn) const
             const TFileTypeGroupBase& group = fGroups->GroupAt(row->Group);
             switch (type) {
             case vt_Name:
-                return group.Caption();
+                return TStandardFileTypes::ShownText(group.Caption());
             case vt_FileType:
-                return group.Description();
+                return TStandardFileTypes::ShownText(group.Description());
             case vt_SizeChange:
                 return QString();
             default:

@@ -241,7 +241,7 @@ void TMainForm::CreateElementPopups()
     RootPopup->addAction(fContainers->VirtualRootContextMenuItem());
     RootPopup->addAction(fContainers->VirtualRootContextMenuItem2());
     RootPopup->addSeparator();
-    QMenu* explorer = RootPopup->addMenu(QStringLiteral("Windows Explorer"));
+    QMenu* explorer = RootPopup->addMenu(tr("Windows Explorer"));
     TreePopupWindowsExplorer = explorer->menuAction();
     TreePopupWindowsExplorer->setObjectName(QStringLiteral("TreePopupWindowsExplorer"));
     explorer->addAction(QStringLiteral("Dummy"))->setObjectName(QStringLiteral("Dummy"));

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 constexpr int DesignWidths[TMainStatusBar::PanelCount] = {280, 100, 100, 280, 50, 41};
 }
@@ -41,12 +43,30 @@ QString TMainStatusBar::PanelText(int pPanel) const
 
 void TMainStatusBar::SetPanelText(int pPanel, const QString& pText)
 {
-    fPanels.at(pPanel)->setText(pText);
+    QLabel* panel = fPanels.at(pPanel);
+    panel->setText(pText);
+    if (pPanel > 2)
+        return;
+    // The free space, the count and the size keep their designed widths
+    // unless a text (a long count, a language's longer words) needs more:
+    // then the status texts give way.
+    // The label's frame, margins and its indent of half an "x" beside a frame.
+    const QFontMetrics metrics(panel->font());
+    const QMargins margins = panel->contentsMargins();
+    const int needed = metrics.horizontalAdvance(pText) + 2 * panel->frameWidth() + margins.left() +
+                       margins.right() + 2 * panel->margin() + metrics.horizontalAdvance(u'x') + 4;
+    const int width = std::max(DesignWidths[pPanel], needed);
+    if (width == panel->minimumWidth())
+        return;
+    SetPanelWidth(pPanel, width);
+    if (fFormWidth > 0)
+        LayoutPanels(fFormWidth);
 }
 
 int TMainStatusBar::PanelWidth(int pPanel) const
 {
-    return fPanels.at(pPanel)->width();
+    // The fixed width, also before the bar's layout has placed the panel.
+    return fPanels.at(pPanel)->minimumWidth();
 }
 
 void TMainStatusBar::SetPanelWidth(int pPanel, int pWidth)
@@ -71,6 +91,7 @@ int TMainStatusBar::TextWidth(const QString& pText) const
 
 void TMainStatusBar::LayoutPanels(int pFormWidth)
 {
+    fFormWidth = pFormWidth;
     // The bar's own margins and the gaps between the panels come off first.
     const int gaps = layout() ? layout()->spacing() * PanelCount + 2 * 4 : 0;
     const int fixed = PanelWidth(0) + PanelWidth(1) + PanelWidth(2) + PanelWidth(5) + std::max(0, gaps);

@@ -17,6 +17,7 @@ public:
     explicit TMainStatusBar(QWidget* pParent = nullptr);
 
     QString PanelText(int pPanel) const;
+    // Panels 0 to 2 widen beyond their designed widths to show their text whole.
     void SetPanelText(int pPanel, const QString& pText);
     int PanelWidth(int pPanel) const;
     void SetPanelWidth(int pPanel, int pWidth);
@@ -45,4 +46,7 @@ protected:
 private:
     std::array<QLabel*, PanelCount> fPanels{};
     int fLastMouseDownPanel = -1;
+    // The window's width of the last layout: a panel that widens for its
+    // text takes its room from the status texts.
+    int fFormWidth = 0;
 };

@@ -31,6 +31,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 // The list's columns: header, alignment, width and the key each passes to
@@ -228,8 +230,10 @@ void TSimilarFoldersTab::CreateControls()
     }
     model->HeaderChanged();
     model->EnsureColumnCount(int(std::size(PairColumns)));
+    // Each column at least as wide as its header says in the window's
+    // language ("Dateien (Ordner 1)" is longer than "Files (folder 1)").
     for (int i = 0; i < int(std::size(PairColumns)); ++i)
-        SimFoldersList->setColumnWidth(i, PairColumns[i].Width);
+        SimFoldersList->setColumnWidth(i, std::max(PairColumns[i].Width, SimFoldersList->header()->sectionSizeHint(i)));
     SimFoldersList->setRootIsDecorated(false);
     SimFoldersList->setSelectionMode(QAbstractItemView::SingleSelection);
     SimFoldersList->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -119,6 +119,11 @@ TStandardFileTypes::TStandardFileTypes(QObject* pParent) : TFileTypeGroups(pPare
     AddStandardGroups();
 }
 
+QString TStandardFileTypes::ShownText(const QString& pText)
+{
+    return pText.isEmpty() ? pText : FileTypeTr(pText.toUtf8().constData());
+}
+
 void TStandardFileTypes::AddStandardGroups()
 {
     auto fallBack = qScopeGuard([this] {

@@ -16,4 +16,9 @@ public:
     // an earlier group fails (the failure still reaches the caller).
     void AddStandardGroups();
     static constexpr int StandardGroupCount = 18;
+    // A group's caption or description as the window shows it: a built-in
+    // group's text in the window's language, also where an options file
+    // written in another language keeps its English; a user's own text as
+    // it is.
+    static QString ShownText(const QString& pText);
 };

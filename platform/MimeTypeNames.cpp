@@ -1,5 +1,6 @@
 #include "MimeTypeNames.h"
 
+#include <QCoreApplication>
 #include <QMimeDatabase>
 
 QMimeType MimeTypeOfFileName(const QString& pFileName)
@@ -19,5 +20,8 @@ QString FileTypeDescriptionOfName(const QString& pFileName)
     const QMimeType type = MimeTypeOfFileName(pFileName);
     if (!type.isValid() || type.isDefault())
         return QString();
-    return type.comment().trimmed();
+    // The system's database gives its text in the locale's language where it
+    // has one; a type it leaves in English ("Manual page") may have the
+    // program's own.
+    return QCoreApplication::translate("MimeTypeNames", type.comment().trimmed().toUtf8().constData());
 }

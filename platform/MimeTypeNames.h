@@ -9,5 +9,6 @@
 // script files are what such names mostly are on this system.
 QMimeType MimeTypeOfFileName(const QString& pFileName);
 
-// The type's description ("Perl script"); empty when the name gives no type.
+// The type's description ("Perl script") in the language of the program's
+// texts; empty when the name gives no type.
 QString FileTypeDescriptionOfName(const QString& pFileName);

@@ -7,6 +7,7 @@
 #include "Process.h"
 #include "ShellApi.h"
 #include "SystemUtils.h"
+#include "Translation.h"
 #include "Version.h"
 #include "WindowsEventLog.h"
 
@@ -175,8 +176,8 @@ TKovDialogResult TDialog::ShowError(const QString& pTitle, const QString& pMessa
 {
     TTaskDialogProperties p = TTaskDialogProperties::Create(QString());
     p.MessageText = pMessage;
-    p.CustomButtons()->Add(QStringLiteral("&Help"), QStringLiteral("Opens your web browser to search our Knowledge Base"),
-                           mrCustomFirst);
+    p.CustomButtons()->Add(TTranslation::Text("&Help"),
+                           TTranslation::Text("Opens your web browser to search our Knowledge Base"), mrCustomFirst);
     p.DialogCaption = pTitle;
     p.IconType = diError;
     p.CommonButtons = pButtons;
@@ -211,8 +212,8 @@ TKovDialogResult TDialog::ShowError(const std::exception& pException, const QStr
 
 void TDialog::ShowUACElevationError()
 {
-    ShowError(QStringLiteral("This task requires administrator") + CRLF + QStringLiteral("privileges"),
-              QStringLiteral("To perform this task, you must log on using an administrator account."),
+    ShowError(TTranslation::Text("This task requires administrator") + CRLF + TTranslation::Text("privileges"),
+              TTranslation::Text("To perform this task, you must log on using an administrator account."),
               TKovDialogType::dtError, {dbClose}, drClose);
 }
 
@@ -453,7 +454,7 @@ TKovDialogResult TDialog::ShowDoNotAskAgainDialog(const QString& pMessageText, c
         p.IconType = pIconType;
         p.CommonButtons = pButtons;
         p.DefaultButton = DialogResultToModalResult(pDefaultButton);
-        p.CheckBoxMessage = QStringLiteral("&Do not show again");
+        p.CheckBoxMessage = TTranslation::Text("&Do not show again");
         p.CheckState = false;
         const TModalResult result = ShowTaskDialog(p);
         list = options ? options->DoNotAskAgainList() : nullptr;

@@ -1,5 +1,7 @@
 #include "TaskDialogProperties.h"
 
+#include "Translation.h"
+
 #include <QCoreApplication>
 
 TKovDialogCustomButton TKovDialogCustomButton::Create(const QString& pCaption, const QString& pHint,
@@ -78,7 +80,7 @@ TTaskDialogProperties TTaskDialogProperties::DoNotShowAgain()
     TTaskDialogProperties p = Create(QString());
     p.DialogCaption = QCoreApplication::applicationName();
     p.IconType = diQuestion;
-    p.CheckBoxMessage = QStringLiteral("&Do not show again");
+    p.CheckBoxMessage = TTranslation::Text("&Do not show again");
     return p;
 }
 

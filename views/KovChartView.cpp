@@ -126,6 +126,18 @@ QString ToChartText(QString pText)
     return pText.toHtmlEscaped().replace("\n", "<br>");
 }
 
+// A bar's label, centred; on one line its lines are joined by blanks.
+QString LabelHtml(const QString& pText, bool pOneLine)
+{
+    QString text = pText;
+    if (pOneLine) {
+        while (text.endsWith(u'\n'))
+            text.chop(1);
+        text.replace(u'\n', u' ');
+    }
+    return QStringLiteral("<div align=\"center\">%1</div>").arg(ToChartText(text));
+}
+
 } // namespace
 
 int TKovChartView::VirtualKeyOf(const QKeyEvent* pEvent)
@@ -1062,11 +1074,11 @@ void TKovChartView::BuildBar()
     });
     for (const TPending& p : pending) {
         auto* item = new QGraphicsTextItem(chart());
-        item->setHtml(QStringLiteral("<div align=\"center\">%1</div>").arg(ToChartText(p.Text)));
+        item->setHtml(LabelHtml(p.Text, false));
         item->setZValue(100);
         item->setAcceptedMouseButtons(Qt::NoButton);
         item->setAcceptHoverEvents(false);
-        fPointLabels.push_back({item, p.Text, p.Category, p.From, p.To, p.Colour});
+        fPointLabels.push_back({item, p.Text, p.Category, p.From, p.To, p.Colour, item->boundingRect().height()});
     }
     connect(chart(), &QChart::plotAreaChanged, this, &TKovChartView::PlacePointLabels);
     connect(valueAxis, &QValueAxis::rangeChanged, this, &TKovChartView::PlacePointLabels);
@@ -1249,13 +1261,23 @@ void TKovChartView::PlacePointLabels()
     for (const size_t index : fPointLabelOrder) {
         if (index >= fPointLabels.size())
             continue;
-        const TPointLabel& label = fPointLabels[index];
+        TPointLabel& label = fPointLabels[index];
         const QPointF from = at(label.From, label.Category);
         const QPointF to = at(label.To, label.Category);
         const QPointF sideA = at(label.To, label.Category - 0.4);
         const QPointF sideB = at(label.To, label.Category + 0.4);
         const double thickness = horizontal ? std::abs(sideA.y() - sideB.y()) : std::abs(sideA.x() - sideB.x());
         const double length = horizontal ? std::abs(to.x() - from.x()) : std::abs(to.y() - from.y());
+        // A label of several lines beside bars lying on their side whose
+        // rows are lower than it would cover its neighbours' labels, and
+        // every second bar, however long, would lose its value: in such
+        // rows it takes one line.
+        const bool oneLine = horizontal && !fLabelsInside && label.FullHeight > thickness / 0.8 &&
+                             label.Text.trimmed().contains(u'\n');
+        if (oneLine != label.OneLine) {
+            label.OneLine = oneLine;
+            label.Item->setHtml(LabelHtml(label.Text, oneLine));
+        }
         const QSizeF size = label.Item->boundingRect().size();
         const double along = horizontal ? size.width() : size.height();
         const double across = horizontal ? size.height() : size.width();

@@ -213,6 +213,10 @@ private:
         QString Text;
         double Category, From, To;
         QColor Colour; // of the bar
+        double FullHeight; // with all its lines
+        // Set on one line, its lines joined by blanks: beside bars lying on
+        // their side whose rows are lower than the label's lines.
+        bool OneLine = false;
     };
     std::vector<TPointLabel> fPointLabels;
     // The labels' indexes in the order they claim their place.

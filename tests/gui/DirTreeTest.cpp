@@ -12,6 +12,7 @@
 #include "DuSizes.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
+#include "FormatSettings.h"
 #include "HierarchicalEnumerator.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
@@ -217,6 +218,14 @@ TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
     EXPECT_NEAR(big.data(TDirTreeModel::BarFractionRole).toDouble(), share, 1e-9);
     EXPECT_EQ(big.data(TDirTreeModel::PercentTextRole).toString(),
               QString::number(100 * share, 'f', 1) + " %");
+    // The share is written in the locale's digits, as the Details list writes it.
+    const TFormatSettings saved = FormatSettings();
+    TFormatSettings german = saved;
+    german.DecimalSeparator = u',';
+    german.ThousandSeparator = u'.';
+    SetFormatSettings(german);
+    EXPECT_EQ(big.data(TDirTreeModel::PercentTextRole).toString(), "89,9 %");
+    SetFormatSettings(saved);
     EXPECT_EQ(IndexOf(rootNode).data(TDirTreeModel::BarFractionRole).toDouble(), 1.0);
     EXPECT_TRUE(IndexOf(rootNode).data(TDirTreeModel::PercentTextRole).toString().isEmpty());
     EXPECT_FALSE(big.data(TDirTreeModel::ValueTextRole).toString().isEmpty());

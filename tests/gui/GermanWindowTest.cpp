@@ -2,7 +2,11 @@
 // shows on its pages (title, overview band, lists and their headers, the
 // list of scans, the status bar, the charts and the treemap's legend) is in
 // German; none of the program's English words is left.
+#include "PopupTexts.h"
 #include "ScannedWindowFixture.h"
+
+#include "MainStatusBar.h"
+#include "StandardFileTypes.h"
 
 #include "ProgramStartup.h"
 #include "Translation.h"
@@ -14,15 +18,21 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLegendMarker>
+#include <QMutex>
 #include <QPieSlice>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +100,76 @@ QStringList ShownTexts(QWidget* pWindow)
     return texts;
 }
 
+// Asked before the program's translator for every text the window
+// translates: keeps those the German texts have no entry for, and leaves
+// the answer to the program's translator. Values and the system's type
+// names are looked up as they come (a user "root", "PNG-Bild"): only the
+// few that are the program's words have an entry.
+class TMissingGerman : public QTranslator {
+public:
+    // The German texts of the bundle the program registered.
+    bool Load() { return fGerman.load(QStringLiteral(":/harrowmere-language/harrowmere_de.qm")); }
+    QString translate(const char* pContext, const char* pSource, const char* pDisambiguation, int pN) const override
+    {
+        const QLatin1String context(pContext ? pContext : "");
+        if (context == QLatin1String("TShownValues") || context == QLatin1String("MimeTypeNames"))
+            return QString();
+        if (pSource && *pSource && fGerman.translate(pContext, pSource, pDisambiguation, pN).isNull()) {
+            const QMutexLocker lock(&fLock);
+            fMissing << QStringLiteral("%1: %2").arg(QLatin1String(pContext), QString::fromUtf8(pSource));
+        }
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+    QStringList Missing() const
+    {
+        const QMutexLocker lock(&fLock);
+        QStringList missing = fMissing;
+        missing.removeDuplicates();
+        return missing;
+    }
+
+private:
+    QTranslator fGerman;
+    mutable QMutex fLock;
+    mutable QStringList fMissing;
+};
+
+// The texts a page cuts: a column header narrower than its text, a value
+// word ("(nicht verfügbar)") wider than its column, a status bar panel
+// narrower than its text.
+QStringList CutTexts(QWidget* pWindow)
+{
+    QStringList cut;
+    for (auto* view : pWindow->findChildren<QTreeView*>()) {
+        if (!view->isVisibleTo(pWindow) || !view->model() || view->isHeaderHidden())
+            continue;
+        QHeaderView* header = view->header();
+        const QAbstractItemModel* model = view->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (header->isSectionHidden(column) || header->sectionSize(column) == 0)
+                continue;
+            const QString caption = model->headerData(column, Qt::Horizontal).toString();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            if (header->sectionSize(column) < header->fontMetrics().horizontalAdvance(caption) + 2 * margin)
+                cut << view->objectName() + QStringLiteral(" header: ") + caption;
+            for (int row = 0; row < std::min(model->rowCount(), 20); ++row) {
+                const QString text = model->index(row, column).data().toString();
+                if (text.startsWith(u'(') &&
+                    view->fontMetrics().horizontalAdvance(text) + 8 > header->sectionSize(column))
+                    cut << view->objectName() + QStringLiteral(" ") + caption + QStringLiteral(": ") + text;
+            }
+        }
+    }
+    if (auto* bar = pWindow->findChild<TMainStatusBar*>())
+        for (int panel = 0; panel < TMainStatusBar::PanelCount; ++panel) {
+            QLabel* label = bar->Panel(panel);
+            if (panel != 3 && panel != 4 && label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+                cut << QStringLiteral("status bar: ") + label->text();
+        }
+    return cut;
+}
+
 class GermanWindow : public TScannedWindowFixture {
 protected:
     void SetUp() override
@@ -97,16 +177,23 @@ protected:
         saved = qgetenv("LC_ALL");
         qputenv("LC_ALL", "de_DE.UTF-8");
         TTranslation::Reset();
+        // The file groups as an options file written by a run in English
+        // holds them.
+        TStandardFileTypes english;
         TStartupEnvironment environment;
         environment.ProgramFolder = QStringLiteral(HM_PROGRAM_FOLDER);
         THarrowmereStartup::LoadLanguage(environment);
         ASSERT_TRUE(TTranslation::IsTranslationAvailable());
+        ASSERT_TRUE(missing.Load());
+        QCoreApplication::installTranslator(&missing);
         TScannedWindowFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
+        options().fFileTypes->Assign(english);
         folder = base + "/Ordner";
         for (const auto& [name, size] : {std::pair{"a.txt", 1000}, std::pair{"lied.mp3", 70000},
-                                         std::pair{"unter/c.txt", 20000}, std::pair{"unter/bild.png", 9000}})
+                                         std::pair{"unter/c.txt", 20000}, std::pair{"unter/bild.png", 9000},
+                                         std::pair{"unter/seite.1", 3000}})
             WriteFile(folder + "/" + name, size);
         ScanWithBench(folder, cs);
         Open(folder);
@@ -114,6 +201,7 @@ protected:
     void TearDown() override
     {
         TScannedWindowFixture::TearDown();
+        QCoreApplication::removeTranslator(&missing);
         TTranslation::Reset();
         if (saved.isNull())
             qunsetenv("LC_ALL");
@@ -123,6 +211,7 @@ protected:
 
     QByteArray saved;
     QString folder;
+    TMissingGerman missing;
 };
 
 TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
@@ -132,14 +221,16 @@ TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
     static const QRegularExpression english(
         QStringLiteral("\\b(Files|Folders|Size|Allocated|Level|Last Modified|Last Accessed|not available|of:|"
                        "Free space|Owner|Extension|Percent|Others|Objects|Path|Scanned|Total|"
-                       "Unknown|Deleted|Average)\\b"));
-    QStringList found;
+                       "Unknown|Deleted|Average|Miscellaneous|Manual page|image|document|remaining|Windows Explorer)\\b"));
+    QStringList found, cut;
     QString dump;
     for (int page = 0; page < TMainForm::PageCount; ++page) {
         if (!form->MainPageControl->isTabVisible(page))
             continue;
         form->MainPageControl->setCurrentIndex(page);
         WaitFor([] { return false; }, 600);
+        for (const QString& text : CutTexts(form.get()))
+            cut << QString::number(page) + QStringLiteral(": ") + text;
         for (const QString& text : ShownTexts(form.get())) {
             dump += QString::number(page) + u'\t' + text + u'\n';
             if (english.match(text).hasMatch() && !text.contains(folder))
@@ -160,8 +251,24 @@ TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
             WidgetTest::SaveScreenShot(form.get(), name);
         }
     }
+    // The root's menu, as a right click on its row opens it.
+    QAbstractItemView* tree = form->DirectoryTree();
+    form->MainPageControl->setCurrentIndex(TMainForm::ChartSheet);
+    const QPoint at = tree->visualRect(tree->model()->index(0, 0)).center();
+    const QStringList menu = PopupTexts([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree->viewport(), &event);
+    });
+    EXPECT_TRUE(menu.contains("Windows-Explorer")) << menu.join(" | ").toStdString();
+    for (const QString& text : menu)
+        if (english.match(text).hasMatch())
+            found << QStringLiteral("menu: ") + text;
     found.removeDuplicates();
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    // Every text the window translated has its German.
+    EXPECT_TRUE(missing.Missing().isEmpty()) << missing.Missing().join(u'\n').toStdString();
 }
 
 } // namespace

@@ -15,8 +15,10 @@
 #include "WorkItem.h"
 #include "WorkerThreadPool.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -464,6 +466,31 @@ TEST(StateDisplays, DatabasePanelLeavesRoomForTheStatusText)
     EXPECT_EQ(bar.PanelWidth(3), 0);
     EXPECT_EQ(bar.PanelWidth(4), 0);
     EXPECT_EQ(TStateDisplays::CountText(1234567, "Files"), QLocale().toString(1234567) + " Files");
+}
+
+// A count or size longer than its panel's designed width ("152.237 dopp.
+// Dateien" under German) widens its panel; the status texts give way, and a
+// short text takes the designed width again.
+TEST(StateDisplays, TheCountAndSizePanelsShowTheirTextsWhole)
+{
+    TMainStatusBar bar;
+    bar.resize(1000, 24);
+    bar.show();
+    bar.LayoutPanels(1000);
+    const int designed = bar.PanelWidth(1);
+    const int status = bar.PanelWidth(3);
+    for (const int panel : {1, 2}) {
+        SCOPED_TRACE(panel);
+        const QString text = QStringLiteral("152.237 dopp. Dateien");
+        bar.SetPanelText(panel, text);
+        QApplication::processEvents();
+        QLabel* label = bar.Panel(panel);
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(text));
+        EXPECT_EQ(bar.PanelWidth(3), status - (bar.PanelWidth(panel) - designed));
+        bar.SetPanelText(panel, QStringLiteral("5 Dateien"));
+        EXPECT_EQ(bar.PanelWidth(panel), designed);
+        EXPECT_EQ(bar.PanelWidth(3), status);
+    }
 }
 
 } // namespace

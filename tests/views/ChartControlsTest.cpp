@@ -557,12 +557,13 @@ TEST_F(ChartControls, ManyBarsDrawTheLargestThatFitAndOneOthersBar)
     EXPECT_DOUBLE_EQ(sum(), total);
     // Each bar drawn is named in full (the axis shows an ellipsis for a name
     // it has no room for), and the others bar, the longest, carries its
-    // label (inside its end, where the plot ends).
+    // label (inside its end, where the plot ends), on one line in rows lower
+    // than its two.
     chart.setOption(int(TChartOption::ShowCategoryAxis), true);
     chart.setOption(int(TChartOption::ShowPointLabels), true);
     const QStringList labels = static_cast<TKovChartView*>(chart.HostedControl())->PointLabels();
     ASSERT_FALSE(labels.isEmpty());
-    const QString othersLabel = labels.last();
+    const QString othersLabel = QString(labels.last()).replace(u'\n', u' ');
     ASSERT_TRUE(QTest::qWaitFor([&] { return SceneTexts(chart).contains(othersLabel); }))
         << SceneTexts(chart).join(" | ").toStdString();
     const QStringList texts = SceneTexts(chart);
@@ -591,6 +592,86 @@ TEST_F(ChartControls, ManyBarsDrawTheLargestThatFitAndOneOthersBar)
     ASSERT_TRUE(axis);
     EXPECT_EQ(axis->categories().size(), 40);
     EXPECT_EQ(axis->categories().first(), "c0");
+}
+
+// Folders' bars lying on their side, each labelled with its name and value
+// on two lines as the folders' chart labels them, in rows of one line each:
+// the longest bars keep their values; none of them gives way to its
+// neighbour while short bars below show theirs.
+TEST_F(ChartControls, TheLongestBarsKeepTheirValuesInRowsOfOneLine)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<const char*, double>> Largest; // MB, largest first
+        int Small;                                           // folders of 0.5 to 4 MB after them
+    } const cases[] = {
+        {"share",
+         {{"fpcsrc", 214.4}, {"locale", 166.4}, {"doc", 145.6}, {"package-lists", 95.8}, {"man", 41.7},
+          {"vim", 36.8}, {"fonts", 24.9}, {"icons", 21.5}, {"perl", 18.2}, {"i18n", 15.8}},
+         130},
+        {"lib",
+         {{"google-cloud-sdk", 1909.9}, {"x86_64-linux-gnu", 1229.2}, {"jvm", 588.0}, {"llvm-14", 504.0},
+          {"gcc", 246.1}, {"libreoffice", 197.5}, {"python3", 89.8}, {"llvm-15", 61.6}},
+         40},
+    };
+    for (const TCase& c : cases) {
+        for (const bool threeD : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (threeD ? " 3D" : " flat"));
+            TKovBarChart chart;
+            chart.Control()->SetOrientation(TBarOrientation::Horizontal);
+            chart.resize(760, 520);
+            chart.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+            auto others = std::make_shared<TOthersSegmentProperties>();
+            others->Caption = "Others";
+            others->LegendText = "Others\n#VALY{#,##0.#} MB\n#PERCENT{P1}";
+            others->Color = Grey;
+            chart.SetOthersSegmentProperties(others);
+            chart.BeginEdit();
+            std::vector<std::pair<QString, double>> bars;
+            for (const auto& [name, size] : c.Largest)
+                bars.emplace_back(QString::fromLatin1(name), size);
+            for (int i = 0; i < c.Small; ++i)
+                bars.emplace_back(QStringLiteral("small-%1").arg(i), 4.0 - 3.5 * i / c.Small);
+            double total = 0;
+            for (const auto& bar : bars)
+                total += bar.second;
+            for (size_t i = 0; i < bars.size(); ++i) {
+                const auto& [name, size] = bars[i];
+                const QString label = QStringLiteral("%1\n%2 MB (%3 %)")
+                                          .arg(name, QString::number(size, 'f', 1),
+                                               QString::number(size * 100 / total, 'f', 1));
+                chart.AddValueWithLabel(double(i), size, name, ChartColorAuto, label);
+            }
+            chart.setOption(int(TChartOption::ThreeD), threeD);
+            chart.setOption(int(TChartOption::ShowCategoryAxis), true);
+            chart.EndEdit();
+            // The bars drawn, largest first, and whether each shows its value.
+            auto* axis = qobject_cast<QBarCategoryAxis*>(QtChart(chart)->axes(Qt::Vertical).first());
+            ASSERT_TRUE(axis);
+            QStringList drawn = axis->categories();
+            drawn.removeAll("Others");
+            ASSERT_GE(drawn.size(), int(c.Largest.size()));
+            WidgetTest::WaitFor([] { return false; }, 200);
+            const QStringList texts = SceneTexts(chart);
+            auto labelled = [&](const QString& pName) {
+                return std::any_of(texts.begin(), texts.end(), [&](const QString& pText) {
+                    return pText.size() > pName.size() && pText.startsWith(pName) && pText.contains(" MB (");
+                });
+            };
+            QStringList unlabelled;
+            int lastLabelled = -1;
+            for (int i = 0; i < drawn.size(); ++i)
+                if (labelled(drawn[i]))
+                    lastLabelled = i;
+            for (int i = 0; i < lastLabelled; ++i)
+                if (!labelled(drawn[i]))
+                    unlabelled << drawn[i];
+            EXPECT_GE(lastLabelled, int(c.Largest.size()) - 1) << texts.join(" | ").toStdString();
+            EXPECT_TRUE(unlabelled.isEmpty()) << "without their values: " << unlabelled.join(", ").toStdString()
+                                              << "\n" << texts.join(" | ").toStdString();
+        }
+    }
 }
 
 TEST_F(ChartControls, StackedBarIsOneHorizontalBarWithTheOthersSegment)

@@ -5,6 +5,7 @@
 #include "ProgressTexts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -41,6 +42,11 @@ QString themeIcon(TCommonAVI animation)
         break;
     }
     return QString();
+}
+
+QString text(const char* pSource)
+{
+    return QCoreApplication::translate("TWinProgressDialog", pSource);
 }
 
 // Minutes and seconds, with hours above one hour.
@@ -85,8 +91,8 @@ TWinProgressDialog::~TWinProgressDialog()
 void TWinProgressDialog::Init()
 {
     fFooter = QStringLiteral(" ");
-    fItemUnit = QStringLiteral("Items");
-    fStatusCaption = QStringLiteral("Processing %max% %unit%");
+    fItemUnit = text("Items");
+    fStatusCaption = text("Processing %max% %unit%");
 }
 
 void TWinProgressDialog::SetFlag(quint32 pFlag, bool pValue)
@@ -107,6 +113,7 @@ bool TWinProgressDialog::Execute(QWidget* pParent)
     dialog->setAutoClose(false);
     dialog->setMinimumDuration(0);
     dialog->setMinimumWidth(420);
+    dialog->setCancelButtonText(text("Cancel"));
     fLabel = new QLabel(dialog);
     fLabel->setTextFormat(Qt::PlainText);
     fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -204,7 +211,7 @@ QString TWinProgressDialog::FooterText() const
         return QString();
     const qint64 left = elapsed * qMax(0, fMax - fPosition) / seen;
     // Whole seconds, rounded up: work still to do never reads "00:00".
-    return QStringLiteral("%1 remaining").arg(duration((left + 999) / 1000 * 1000));
+    return text("%1 remaining").arg(duration((left + 999) / 1000 * 1000));
 }
 
 QString TWinProgressDialog::ShownLine(int pIndex) const
@@ -336,7 +343,7 @@ void TWinProgressDialog::StepIt(int pDelta, const QString& pLine1, const QString
             .replace(QStringLiteral("%unit%"), fItemUnit)
             .replace(QStringLiteral("%pos%"), dialogNumber(fPosition));
         SetTextLine1(status);
-        SetTextLine2(QStringLiteral("%1 left: ").arg(fItemUnit) + dialogNumber(qint64(fMax) - fPosition));
+        SetTextLine2(text("%1 left: ").arg(fItemUnit) + dialogNumber(qint64(fMax) - fPosition));
         fTimer = now;
     }
     // The texts change twice a second; the window's events (a timer, a

@@ -1,3 +1,5 @@
+#include "Dialog.h"
+#include "DialogPresenter.h"
 #include "KOVEdit.h"
 #include "Translation.h"
 
@@ -10,6 +12,20 @@
 #include <gtest/gtest.h>
 
 #ifdef HM_TEST_BUNDLES
+namespace {
+// Keeps what each dialog would show and answers Cancel.
+class TRequestsPresenter : public IDialogPresenter {
+public:
+    bool CanShow() const override { return true; }
+    TModalResult Present(TDialogRequest& pRequest) override
+    {
+        Requests << pRequest;
+        return mrCancel;
+    }
+    QList<TDialogRequest> Requests;
+};
+} // namespace
+
 TEST(Translation, ABundleOfTheRightVersionTurnsTheTextsGerman)
 {
     const QString dir = HM_TEST_BUNDLES;
@@ -44,6 +60,22 @@ TEST(Translation, ABundleOfTheRightVersionTurnsTheTextsGerman)
     EXPECT_EQ(TTranslation::GetStringResource(m->ResInstance, srNoHelpFile),
               QString::fromUtf8("F\u00fcr dieses Projekt ist keine Hilfedatei festgelegt"));
     EXPECT_TRUE(TTranslation::GetStringResource(m->ResInstance, 9999).isEmpty());
+    {
+        // The dialogs' own words: the error dialog's Help button and its
+        // hint, the box that stops a question coming back.
+        auto presenter = std::make_shared<TRequestsPresenter>();
+        const IDialogPresenterPtr previous = TDialog::Presenter();
+        TDialog::SetPresenter(presenter);
+        TDialog::ShowError(QStringLiteral("Druckerfehler"));
+        TDialog::ShowDoNotAskAgainDialog(QStringLiteral("Eine Frage, einmal gestellt"));
+        TDialog::SetPresenter(previous);
+        ASSERT_EQ(presenter->Requests.size(), 2);
+        ASSERT_EQ(presenter->Requests[0].CustomButtons.size(), 1);
+        EXPECT_EQ(presenter->Requests[0].CustomButtons[0].Caption, "&Hilfe");
+        EXPECT_EQ(presenter->Requests[0].CustomButtons[0].Hint,
+                  QString::fromUtf8("Öffnet Ihren Webbrowser für eine Suche in unserer Wissensdatenbank"));
+        EXPECT_EQ(presenter->Requests[1].CheckBoxText, "&Nicht mehr anzeigen");
+    }
     EXPECT_FALSE(TTranslation::GetModule(":/elsewhere"));
     TTranslation::Initialize(dir + "/wrong/program", "de"); // once per process
     EXPECT_TRUE(TTranslation::IsTranslationAvailable());

@@ -235,6 +235,30 @@
         <source>which can produce errors while scanning network drives.</source>
         <translation>was beim Scannen von Netzlaufwerken zu Fehlern führen kann.</translation>
     </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Opens your web browser to search our Knowledge Base</source>
+        <translation>Öffnet Ihren Webbrowser für eine Suche in unserer Wissensdatenbank</translation>
+    </message>
+    <message>
+        <source>This task requires administrator</source>
+        <translation>Diese Aufgabe erfordert</translation>
+    </message>
+    <message>
+        <source>privileges</source>
+        <translation>Administratorrechte</translation>
+    </message>
+    <message>
+        <source>To perform this task, you must log on using an administrator account.</source>
+        <translation>Um diese Aufgabe auszuführen, müssen Sie sich mit einem Administratorkonto anmelden.</translation>
+    </message>
+    <message>
+        <source>Navigation in this direction is not possible</source>
+        <translation>Navigation in diese Richtung ist nicht möglich</translation>
+    </message>
 </context>
 <context>
     <name>TMainForm</name>
@@ -1201,6 +1225,42 @@
     <message>
         <source>This function can only be used for directories that are scanned at least twice.</source>
         <translation>Diese Funktion kann nur für Verzeichnisse verwendet werden, die mindestens zweimal gescannt wurden.</translation>
+    </message>
+    <message>
+        <source>Windows Explorer</source>
+        <translation>Windows-Explorer</translation>
+    </message>
+    <message>
+        <source>Limit to This User</source>
+        <translation>Auf diesen Benutzer beschränken</translation>
+    </message>
+    <message>
+        <source>S&amp;how all Files of this User</source>
+        <translation>Alle Dateien dieses Benutzers an&amp;zeigen</translation>
+    </message>
+    <message>
+        <source>Show All Users</source>
+        <translation>Alle Benutzer anzeigen</translation>
+    </message>
+    <message>
+        <source>Copy List of &amp;Files of this User</source>
+        <translation>Datei&amp;liste dieses Benutzers kopieren</translation>
+    </message>
+    <message>
+        <source>Limit to This Annotation</source>
+        <translation>Auf diese Anmerkung beschränken</translation>
+    </message>
+    <message>
+        <source>S&amp;how all Files of this Annotation</source>
+        <translation>Alle Dateien dieser Anmerkung an&amp;zeigen</translation>
+    </message>
+    <message>
+        <source>Show All Annotations</source>
+        <translation>Alle Anmerkungen anzeigen</translation>
+    </message>
+    <message>
+        <source>Copy List of Files of this Annotation</source>
+        <translation>Dateiliste dieser Anmerkung kopieren</translation>
     </message>
 </context>
 <context>
@@ -5853,6 +5913,174 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
     <message>
         <source>Creating the report...</source>
         <translation>Der Bericht wird erstellt...</translation>
+    </message>
+</context>
+<context>
+    <name>TBackgroundRead</name>
+    <message>
+        <source>Reading from the database...</source>
+        <translation>Daten werden aus der Datenbank gelesen...</translation>
+    </message>
+</context>
+<context>
+    <name>TWinProgressDialog</name>
+    <message>
+        <source>Items</source>
+        <translation>Elemente</translation>
+    </message>
+    <message>
+        <source>Processing %max% %unit%</source>
+        <translation>%max% %unit% werden verarbeitet</translation>
+    </message>
+    <message>
+        <source>%1 remaining</source>
+        <translation>noch %1</translation>
+    </message>
+    <message>
+        <source>%1 left: </source>
+        <translation>Verbleibende %1: </translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>QProgressDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>MimeTypeNames</name>
+    <message>
+        <source>Manual page</source>
+        <translation>Handbuchseite</translation>
+    </message>
+    <message>
+        <source>TOML document</source>
+        <translation>TOML-Dokument</translation>
+    </message>
+    <message>
+        <source>desktop entry</source>
+        <translation>Desktop-Eintrag</translation>
+    </message>
+    <message>
+        <source>JSON schema</source>
+        <translation>JSON-Schema</translation>
+    </message>
+    <message>
+        <source>Gradle script</source>
+        <translation>Gradle-Skript</translation>
+    </message>
+    <message>
+        <source>Dart source code</source>
+        <translation>Dart-Quelltext</translation>
+    </message>
+    <message>
+        <source>Elixir source code</source>
+        <translation>Elixir-Quelltext</translation>
+    </message>
+    <message>
+        <source>Crystal source code</source>
+        <translation>Crystal-Quelltext</translation>
+    </message>
+    <message>
+        <source>Objective-C++ source code</source>
+        <translation>Objective-C++-Quelltext</translation>
+    </message>
+    <message>
+        <source>JPEG XL image</source>
+        <translation>JPEG-XL-Bild</translation>
+    </message>
+    <message>
+        <source>AVIF image</source>
+        <translation>AVIF-Bild</translation>
+    </message>
+    <message>
+        <source>glTF model</source>
+        <translation>glTF-Modell</translation>
+    </message>
+    <message>
+        <source>OBJ 3D model</source>
+        <translation>OBJ-3D-Modell</translation>
+    </message>
+    <message>
+        <source>Media playlist</source>
+        <translation>Medien-Wiedergabeliste</translation>
+    </message>
+    <message>
+        <source>Video playlist</source>
+        <translation>Video-Wiedergabeliste</translation>
+    </message>
+</context>
+<context>
+    <name>QTabBar</name>
+    <message>
+        <source>Scroll Left</source>
+        <translation>Nach links blättern</translation>
+    </message>
+    <message>
+        <source>Scroll Right</source>
+        <translation>Nach rechts blättern</translation>
+    </message>
+</context>
+<context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Drive</source>
+        <translation>Laufwerk</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+</context>
+<context>
+    <name>QFileSystemModel</name>
+    <message>
+        <source>Computer</source>
+        <translation>Computer</translation>
+    </message>
+</context>
+<context>
+    <name>QPageSize</name>
+    <message>
+        <source>A4</source>
+        <translation>A4</translation>
+    </message>
+</context>
+<context>
+    <name>QGuiApplication</name>
+    <message>
+        <source>QT_LAYOUT_DIRECTION</source>
+        <translation>LTR</translation>
+    </message>
+</context>
+<context>
+    <name>QIODevice</name>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Verzeichnis nicht gefunden</translation>
+    </message>
+    <message>
+        <source>file to open is a directory</source>
+        <translation>Die zu öffnende Datei ist ein Verzeichnis</translation>
+    </message>
+</context>
+<context>
+    <name>QImageWriter</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>TBaseDataHM</name>
+    <message>
+        <source>XML Import</source>
+        <translation>XML-Import</translation>
     </message>
 </context>
 </TS>

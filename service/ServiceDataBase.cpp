@@ -34,7 +34,6 @@ constexpr int SchemaChangeLockWaitSeconds = 60;
 
 QMutex gStaticsLock;
 QString gDatabaseFolder;
-TServiceDataBase::TEventLogWriter gEventLogWriter;
 
 // The database's own text of an error, without the statement.
 QString ProviderMessage(const std::exception& e)
@@ -941,24 +940,12 @@ void TServiceDataBase::ReportDatabaseError(const QString& message, const QString
     LogDatabaseError(message, sql, eventType, fTimeOut);
 }
 
-void TServiceDataBase::SetEventLogWriter(TEventLogWriter writer)
-{
-    QMutexLocker lock(&gStaticsLock);
-    gEventLogWriter = std::move(writer);
-}
-
 void TServiceDataBase::LogEvent(const QString& text, int eventType, bool withCallStack)
 {
     try {
         QString entry = MaskConnectionStringPassword(text);
         if (withCallStack)
             entry += "\r\n" + GetCallStackText(20);
-        QMutexLocker lock(&gStaticsLock);
-        if (gEventLogWriter) {
-            gEventLogWriter(entry, eventType);
-            return;
-        }
-        lock.unlock();
         TWindowsEventLog::LogError(entry, static_cast<quint32>(eventType), 0,
                                    QStringLiteral("Harrowmere_Agent"));
     } catch (...) {

@@ -249,8 +249,6 @@ public:
     void ReportDatabaseError(const QString& message, const QString& sql, int eventType);
     // One entry in the system's event log (1 error, 2 warning, 4 information).
     static void LogEvent(const QString& text, int eventType, bool withCallStack = false);
-    using TEventLogWriter = std::function<void(const QString& text, int eventType)>;
-    static void SetEventLogWriter(TEventLogWriter writer);
     // The machine-wide switches "ReportToEventLog" and "Top100Index".
     bool ReportToEventLog();
     bool Top100IndexWanted();

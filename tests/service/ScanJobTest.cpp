@@ -2,6 +2,7 @@
 // MariaDB server: first scans, update scans with their inserts, updates,
 // versions and deletions, the root's row, pause, abort and several threads.
 #include "ScanJob.h"
+#include "AgentEventLog.h"
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
@@ -128,10 +129,7 @@ protected:
             THierarchicalEnumeratorFactory::RegisterEnumerator<TTestEnumerator>("TTestEnumerator", true);
         });
         TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
-        TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
-            std::lock_guard<std::mutex> lock(eventsLock);
-            events.append({text, type});
-        });
+        agentEvents.Clear();
         tree = TestEnv::makeTempDir("tree");
         QString whyNot;
         cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("scan"), &whyNot);
@@ -145,7 +143,6 @@ protected:
             gBeforeNext = nullptr;
         }
         root.reset();
-        TServiceDataBase::SetEventLogWriter(nullptr);
     }
 
     // The ROOTS row of the tree and its root, holding a fresh writer.
@@ -210,8 +207,8 @@ protected:
     QString tree;
     int rootId = 0;
     std::unique_ptr<TCustomRootData> root;
-    std::mutex eventsLock;
-    QList<QPair<QString, int>> events;
+    // The scan's entries in the event log since the test began.
+    TAgentEventLog agentEvents;
 };
 
 // The stored rows an update scan reads per block of folders are those read
@@ -742,7 +739,7 @@ TEST_P(ScanJobOnEngine, AFolderThatCannotBeListedKeepsItsRows)
         EXPECT_TRUE(FileColumn(name, "DELETION_TIME").isNull()) << name;
     EXPECT_TRUE(FolderColumn("b", "DELETION_TIME").isNull());
     EXPECT_EQ(FolderColumn("a", "ERROR_CODE").toInt(), 5);
-    std::lock_guard<std::mutex> lock(eventsLock);
+    const auto events = agentEvents.Read();
     ASSERT_FALSE(events.isEmpty());
     EXPECT_TRUE(events.last().first.startsWith("Error in File System scan \"" + tree + "/a\":"))
         << events.last().first.toStdString();

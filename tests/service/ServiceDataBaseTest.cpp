@@ -93,6 +93,7 @@ TEST_P(WriterOnEngine, SchemaObjectsAreMadeFromTheScriptsAndDroppedAgain)
     EXPECT_TRUE(logged.isEmpty());
 
     EXPECT_TRUE(db->DropDataTables(db->DBSchemaPreFix() + Prefix, db->DBSchema(), true, true));
+    const auto events = Events();
     EXPECT_TRUE(events.isEmpty()) << events.value(0).first.toStdString();
     for (TDBTableType t : {tt_folders, tt_files, tt_folderversion, tt_fileversion})
         EXPECT_FALSE(db->TableExists(PrefixedTableName(t, Prefix))) << t;

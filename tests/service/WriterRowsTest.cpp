@@ -575,10 +575,11 @@ TEST_P(RowsOnEngine, StatusErrorsAndRequestsInRoots)
     bool done = false;
     link.Path = "/data";
     link.MD5CalculationDone = [&] { done = true; };
-    events.clear();
+    agentEvents.Clear();
     db->MarkRootMD5CalculationDone(link);
     EXPECT_TRUE(done);
     EXPECT_EQ(Root("STATUS").toString(), "");
+    const auto events = Events();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0], qMakePair(QString("/data\r\nFinished MD5 checksums."), 4));
 

@@ -1,6 +1,7 @@
 // The writer's statements for every dialect, built on a writer without a
 // database: each statement goes to a recorder that can also act as a
 // failing server.
+#include "AgentEventLog.h"
 #include "CustomDataBase.h"
 #include "DBExceptions.h"
 #include "ScanController.h"
@@ -42,15 +43,8 @@ struct Recorded {
         o.Answer = [this](const QString& sql, const QVariantList&) { return Answers.value(sql); };
         db = std::make_unique<TServiceDataBase>(o);
         SetDatabaseErrorLogWriter([this](const QString& text, int type) { logged.append({text, type}); });
-        TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
-            events.append({text, type});
-        });
     }
-    ~Recorded()
-    {
-        SetDatabaseErrorLogWriter(nullptr);
-        TServiceDataBase::SetEventLogWriter(nullptr);
-    }
+    ~Recorded() { SetDatabaseErrorLogWriter(nullptr); }
     QStringList SQL() const
     {
         QStringList list;
@@ -70,7 +64,9 @@ struct Recorded {
     QHash<QString, QList<QVariantList>> Answers;
     QList<Sent> sent;
     QList<QPair<QString, int>> logged;
-    QList<QPair<QString, int>> events;
+    // What the writer wrote to the event log since it was made.
+    QList<QPair<QString, int>> Events() const { return agentEvents.Read(); }
+    TAgentEventLog agentEvents;
     std::unique_ptr<TServiceDataBase> db;
 };
 
@@ -351,8 +347,9 @@ TEST(WriterTexts, DroppingTablesPerDialect)
               QStringList({"DROP TABLE T_1_FileVersion", "DROP TABLE T_1_FolderVersion",
                            "DROP TABLE T_1_FILES", "DROP TABLE T_1_FOLDERS",
                            "SELECT 1 FROM sysobjects WHERE ID = object_id('InsertT_1_FOLDERSProc')"}));
-    ASSERT_EQ(r.events.size(), 1);
-    EXPECT_TRUE(r.events[0].first.startsWith("Error while trying to delete table \"T_1_FileVersion\": "));
+    const auto events = r.Events();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].first.startsWith("Error while trying to delete table \"T_1_FileVersion\": "));
 }
 
 TEST(WriterTexts, TriggerAndSequenceNamesWithoutPrefix)
@@ -767,10 +764,10 @@ TEST(WriterTexts, RootErrorIsKeptInMemoryWhenTheRowRefusesIt)
                                "UPDATE ROOTS SET ERROR=?, SCANNOW=0, ERROR_CODE=5, NEXTSCAN_TIME=46000.25 "
                                "WHERE ROOT_ID=4"}));
         EXPECT_EQ(r.sent[0].Values.value(0).toString().size(), 254);
-        EXPECT_EQ(r.events.size(), refuse ? 2 : 0);
+        const auto events = r.Events();
+        EXPECT_EQ(events.size(), refuse ? 2 : 0);
         if (refuse) {
-            EXPECT_TRUE(
-                r.events[0].first.startsWith("Error while refreshing scan state in ROOTS table: \r\n"));
+            EXPECT_TRUE(events[0].first.startsWith("Error while refreshing scan state in ROOTS table: \r\n"));
         }
     }
 }

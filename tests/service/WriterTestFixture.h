@@ -2,7 +2,9 @@
 
 // A writer on each engine the tests run on: an embedded Firebird file, or a
 // fresh database on the private MariaDB server (the test is skipped without
-// one). What the writer logs is caught in `logged` and `events`.
+// one). What the writer logs is caught in `logged`; its event log entries are
+// read back by Events().
+#include "AgentEventLog.h"
 #include "ConnectionString.h"
 #include "CustomDataBase.h"
 #include "FirebirdEmbedded.h"
@@ -29,9 +31,7 @@ protected:
         tzset();
         TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
         SetDatabaseErrorLogWriter([this](const QString& text, int type) { logged.append({text, type}); });
-        TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
-            events.append({text, type});
-        });
+        agentEvents.Clear();
         if (GetParam() == FIREBIRD) {
             const QString file = TestEnv::makeTempDir("writer") + "/scan.fdb";
             CreateFirebirdDatabase(file);
@@ -44,11 +44,7 @@ protected:
             GTEST_SKIP() << whyNot.toStdString();
         cs = MariaDBConnectionString();
     }
-    void TearDown() override
-    {
-        SetDatabaseErrorLogWriter(nullptr);
-        TServiceDataBase::SetEventLogWriter(nullptr);
-    }
+    void TearDown() override { SetDatabaseErrorLogWriter(nullptr); }
     // How the writer reaches a fresh database on the server.
     virtual QString MariaDBConnectionString() { return server->CreateDatabase(); }
 
@@ -93,5 +89,8 @@ protected:
 
     TestMariaDB* server = nullptr;
     QList<QPair<QString, int>> logged;
-    QList<QPair<QString, int>> events;
+    // What the writer wrote to the event log since the test began (or since
+    // agentEvents.Clear()).
+    QList<QPair<QString, int>> Events() const { return agentEvents.Read(); }
+    TAgentEventLog agentEvents;
 };

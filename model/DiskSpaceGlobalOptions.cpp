@@ -81,7 +81,7 @@ void TKOVDiskSpaceGlobalOptions::InitDefaults()
     fDefaultPercentViewType = vt_Alloc;
     fFinalExpandLevelViewType = vt_Alloc;
     fLastListExportFileType = 0;
-    fLastReportFileType = 0;
+    fLastReportFileType = TFileFilter::ffText;
     fHTMLStyleSheet.clear();
     fChartTypeOnChartPage = dvtPieChart;
     fChartSegmentsPerInterval = 10;

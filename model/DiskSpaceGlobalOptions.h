@@ -113,7 +113,8 @@ public:
     TViewType fDefaultPercentViewType = vt_Alloc;
     TViewType fFinalExpandLevelViewType = vt_Alloc;
     int fLastListExportFileType = 0;
-    int fLastReportFileType = 0;
+    // The file type the report save dialog offers first, where it offers it.
+    TFileFilter fLastReportFileType = TFileFilter::ffText;
     QString fHTMLStyleSheet;
     TDiskSpaceManagementViewType fChartTypeOnChartPage = dvtPieChart;
     int fChartSegmentsPerInterval = 10;

@@ -80,7 +80,7 @@ void TKOVDiskSpaceGlobalOptions::InitDefaults()
     fSortType = stSize;
     fDefaultPercentViewType = vt_Alloc;
     fFinalExpandLevelViewType = vt_Alloc;
-    fLastListExportFileType = 0;
+    fLastListExportFileType = TFileFilter::ffExcelSave;
     fLastReportFileType = TFileFilter::ffText;
     fHTMLStyleSheet.clear();
     fChartTypeOnChartPage = dvtPieChart;

@@ -112,7 +112,8 @@ public:
     TSortType fSortType = stSize;
     TViewType fDefaultPercentViewType = vt_Alloc;
     TViewType fFinalExpandLevelViewType = vt_Alloc;
-    int fLastListExportFileType = 0;
+    // The file type a list export last used; a workbook until one is chosen.
+    TFileFilter fLastListExportFileType = TFileFilter::ffExcelSave;
     // The file type the report save dialog offers first, where it offers it.
     TFileFilter fLastReportFileType = TFileFilter::ffText;
     QString fHTMLStyleSheet;

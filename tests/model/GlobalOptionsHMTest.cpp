@@ -113,6 +113,11 @@ TEST_F(ProductOptions, DefaultsOfANewOptionsObject)
     o->fLastReportFileType = TFileFilter::ffHtml;
     o->ResetToFactorySettings();
     EXPECT_EQ(o->fLastReportFileType, TFileFilter::ffText);
+    // A list export offers a workbook first, also after a factory reset.
+    EXPECT_EQ(o->fLastListExportFileType, TFileFilter::ffExcelSave);
+    o->fLastListExportFileType = TFileFilter::ffCsv;
+    o->ResetToFactorySettings();
+    EXPECT_EQ(o->fLastListExportFileType, TFileFilter::ffExcelSave);
 }
 
 TEST_F(ProductOptions, OptionsRoundTripThroughTheOptionsFile)

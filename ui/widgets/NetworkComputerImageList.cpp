@@ -14,6 +14,6 @@ void TNetworkComputerImageList::LoadImages()
 {
     // The images come from the icon theme with their own transparency: they
     // are taken as they are, not keyed on a colour.
-    for (const char* name : {"imgCustomServer", "imgComputer", "imgServer"})
-        AddPngResource(fImages, QStringLiteral(":/network-computers/") + QLatin1String(name));
+    for (const TNetworkComputerImages image : {imgCustomServer, imgComputer, imgServer})
+        AddPngResource(fImages, NetworkComputerImageResource(image));
 }

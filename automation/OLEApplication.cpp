@@ -1098,6 +1098,11 @@ void TOLEApplication::SetColumnVisible(int ExportType, int InfoType, bool Value)
             }
             setting->Visible = Value;
             columns->InvalidateColumnOrder();
+            // The Details list shows the screen's set: it follows at once,
+            // not only when it is filled again.
+            if (medium == cmScreen)
+                if (TMainForm* form = Host()->Form())
+                    form->ApplyDetailsColumns();
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "RTTIUtils.h"
 
+#include "AttributeWord.h"
 #include "DateUtils.h"
 
 #include <QMetaClassInfo>
@@ -64,6 +65,8 @@ QString TRTTI::GetStringFromValue(const QVariant& pValue)
         if (pValue.metaType() == QMetaType::fromType<FILETIME>())
             return TKovFileTime(pValue.value<FILETIME>()).ToString(true);
     }
+    if (pValue.metaType() == QMetaType::fromType<TAttributes>())
+        return FileAttributesToString(pValue.value<TAttributes>());
     if (pValue.canConvert<QString>())
         return pValue.toString();
     return typeName;

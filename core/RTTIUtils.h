@@ -64,7 +64,8 @@ public:
     static bool IsStoredNever(const QMetaProperty& pProperty) { return !pProperty.isStored(); }
 
     // Display text of a value: empty for none; file times as local date and
-    // time; else the value's own text.
+    // time; an attribute word (TAttributes) as its letters; else the value's
+    // own text.
     static QString GetStringFromValue(const QVariant& pValue);
 
     // The attribute of exactly class A (a derived attribute does not count).

@@ -179,7 +179,7 @@ TAttributes TKOVHierarchicalMSSQLTableEnumerator::OwnAttributes(TAttributes pInh
         fCompressedRead = true;
     }
     pInherited &= ~attrCompressed;
-    return fCompressed.contains(ObjectId()) ? (pInherited | attrCompressed) : pInherited;
+    return fCompressed.contains(ObjectId()) ? TAttributes(pInherited | attrCompressed) : pInherited;
 }
 
 void TKOVHierarchicalMSSQLTableEnumerator::ReadSpaceUsed()

@@ -14,6 +14,7 @@
 #include "OlePropertySet.h"
 #include "Path.h"
 #include "PatternMatching.h"
+#include "RTTIUtils.h"
 #include "Sid.h"
 #include "UserAccounts.h"
 #include "Version.h"
@@ -104,7 +105,7 @@ QVariant ShellColumn(const QString& pPath, TViewType pViewType)
     case vt_Attributes:
         if (!IOGetFileInformation(pPath, info))
             return QVariant();
-        return info.Attributes;
+        return QVariant::fromValue(TAttributes(info.Attributes));
     case vt_Owner:
         return IOGetFileOwner(pPath);
     case vt_FileType: {
@@ -320,14 +321,12 @@ QString QueryFileMetaDataText(const QString& pPath, TViewType pViewType)
         return QString();
     if (IsDateColumn(pViewType))
         return TDateUtils::DateTimeToString(value.toDouble(), true);
-    if (pViewType == vt_Attributes)
-        return FileAttributesToString(value.toUInt());
     if (value.typeId() == QMetaType::QStringList) {
         QStringList parts = value.toStringList();
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }
-    return value.toString();
+    return TRTTI::GetStringFromValue(value);
 }
 
 // ---------------------------------------------------------------------------

@@ -101,7 +101,7 @@ TAttributes TFileSystemEnumeratorUnix::GetAttributes()
 {
     if (fCurrent.IsLink())
         return attrDirectory | attrReparsePoint;
-    return fCurrent.IsFolder() ? attrDirectory : 0;
+    return fCurrent.IsFolder() ? attrDirectory : TAttributes();
 }
 
 bool TFileSystemEnumeratorUnix::MayEnterLink(const QString& pTarget) const

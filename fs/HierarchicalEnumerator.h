@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AttributeWord.h"
 #include "DateUtils.h"
 #include "Generics.h"
 #include "KovTypes.h"
@@ -9,38 +10,6 @@
 
 #include <functional>
 #include <memory>
-
-// The attribute word of an enumerated object, laid out like the Windows
-// file-attribute word. Bit 15 means "has alternate data streams"; bit 31 is an
-// enumerator's marker for an object that must not count as a link.
-using TAttributes = quint32;
-
-constexpr TAttributes attrReadOnly = 0x1;
-constexpr TAttributes attrHidden = 0x2;
-constexpr TAttributes attrSystem = 0x4;
-constexpr TAttributes attrDirectory = 0x10;
-constexpr TAttributes attrArchive = 0x20;
-constexpr TAttributes attrTemporary = 0x100;
-constexpr TAttributes attrSparseFile = 0x200;
-constexpr TAttributes attrReparsePoint = 0x400;
-constexpr TAttributes attrCompressed = 0x800;
-constexpr TAttributes attrOffline = 0x1000;
-constexpr TAttributes attrNotContentIndexed = 0x2000;
-constexpr TAttributes attrEncrypted = 0x4000;
-constexpr TAttributes attrAlternateStreams = 0x8000;
-constexpr TAttributes attrNotALink = 0x80000000;
-// What "*" stands for in an attribute text: every named bit but bit 13.
-constexpr TAttributes attrAllLetters = 0xDF37;
-
-// The letters of the set named bits in the order R H S D A C P T O L E Z I;
-// empty when no named bit is set.
-QString FileAttributesToString(TAttributes attributes);
-// The set of a text of letters (either case); "" gives 0 and "*" gives
-// attrAllLetters. An unknown letter (I included) or a repeated one raises
-// EConvertError.
-TAttributes StringToFileAttributes(const QString& text);
-// The caption of one named bit ("Readonly", "Hidden", ...); empty otherwise.
-QString FileAttributeToCaption(TAttributes attribute);
 
 // Options that travel with every enumerator, bit 0 first.
 enum THierarchicalEnumeratorFlag {

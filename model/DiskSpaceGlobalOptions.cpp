@@ -80,8 +80,8 @@ void TKOVDiskSpaceGlobalOptions::InitDefaults()
     fSortType = stSize;
     fDefaultPercentViewType = vt_Alloc;
     fFinalExpandLevelViewType = vt_Alloc;
-    fLastListExportFileType = 0;
-    fLastReportFileType = 0;
+    fLastListExportFileType = TFileFilter::ffExcelSave;
+    fLastReportFileType = TFileFilter::ffText;
     fHTMLStyleSheet.clear();
     fChartTypeOnChartPage = dvtPieChart;
     fChartSegmentsPerInterval = 10;

@@ -112,8 +112,10 @@ public:
     TSortType fSortType = stSize;
     TViewType fDefaultPercentViewType = vt_Alloc;
     TViewType fFinalExpandLevelViewType = vt_Alloc;
-    int fLastListExportFileType = 0;
-    int fLastReportFileType = 0;
+    // The file type a list export last used; a workbook until one is chosen.
+    TFileFilter fLastListExportFileType = TFileFilter::ffExcelSave;
+    // The file type the report save dialog offers first, where it offers it.
+    TFileFilter fLastReportFileType = TFileFilter::ffText;
     QString fHTMLStyleSheet;
     TDiskSpaceManagementViewType fChartTypeOnChartPage = dvtPieChart;
     int fChartSegmentsPerInterval = 10;

@@ -251,7 +251,8 @@ bool TExchangeWebServicesEnumerator::LoadNextPage()
                 TEntry e;
                 e.Name = SafeName(f.DisplayName);
                 e.Display = e.Name;
-                e.Attributes = attrDirectory | f.Attributes | (f.IsSearchFolder ? attrReparsePoint : 0);
+                e.Attributes =
+                    attrDirectory | f.Attributes | (f.IsSearchFolder ? attrReparsePoint : TAttributes());
                 e.FolderId = f.Id;
                 e.Mailbox = fMailbox;
                 e.IsSearchFolder = f.IsSearchFolder;

@@ -1,6 +1,7 @@
 #include "SystemImageList.h"
 
 #include "MimeTypeNames.h"
+#include "NetworkComputerImages.h"
 #include "Path.h"
 #include "RegistryStore.h"
 #include "RegUtils.h"
@@ -155,8 +156,10 @@ int TKovSystemImageList::GetIndexFromItemIdList(const IItemIdList& absolute, TKo
         if (rootClass == VirtualRoot::Trash)
             return IndexOfIconName(QStringLiteral("user-trash"));
     }
+    // A server in the Network folder shows the server image of the network
+    // computers' list, as everywhere else that lists network computers.
     if (absolute->Depth() == 2 && rootClass == VirtualRoot::Network)
-        return IndexOfIconName(QStringLiteral("network-server"));
+        return IndexOfIconName(NetworkComputerImageResource(imgServer));
     if (absolute->Depth() == 2 && rootClass == VirtualRoot::Computer)
         return IndexOfIconName(IsNetworkPath(absolute->Path()) ? QStringLiteral("folder-remote")
                                                                : QStringLiteral("drive-harddisk"));

@@ -60,11 +60,9 @@ void TReportSaveSettings::ApplyToSaveSettings(TKovSaveDialogProperties& pPropert
         break;
     }
     // The type last chosen, where the dialog offers it.
-    if (options && options->fLastReportFileType > 0) {
-        const auto last = TFileFilter(options->fLastReportFileType);
-        if (pProperties.FileFilters.Contains(last))
-            pProperties.FileFilterSelected = last;
-    }
+    if (options && options->fLastReportFileType != TFileFilter::ffAllFiles &&
+        pProperties.FileFilters.Contains(options->fLastReportFileType))
+        pProperties.FileFilterSelected = options->fLastReportFileType;
 }
 
 void TReportSaveSettings::ApplySaveSettings(const TKovSaveDialogProperties& pProperties,
@@ -83,6 +81,6 @@ void TReportSaveSettings::ApplySaveSettings(const TKovSaveDialogProperties& pPro
         else
             settings.fAppendtoExistingFiles = pProperties.CheckState1;
     }
-    options->fLastReportFileType = int(pProperties.FileFilterSelected);
+    options->fLastReportFileType = pProperties.FileFilterSelected;
     options->fOpenSavedFiles = pProperties.CheckState2;
 }

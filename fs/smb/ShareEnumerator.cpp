@@ -67,7 +67,8 @@ QString TShareEnumerator::GetFullPath()
 
 TAttributes TShareEnumerator::GetAttributes()
 {
-    return GetObjectName().endsWith(QLatin1Char('$')) ? (attrHidden | attrDirectory) : attrDirectory;
+    return GetObjectName().endsWith(QLatin1Char('$')) ? TAttributes(attrHidden | attrDirectory)
+                                                      : attrDirectory;
 }
 
 IHierarchicalEnumeratorPtr TShareEnumerator::GetChildHierachicalEnumerator()

@@ -34,6 +34,10 @@ QIcon iconFor(const QString& name)
     // An icon set for an extension may name a picture file rather than a theme icon.
     if (name.startsWith(u'/') && QFileInfo(name).isFile())
         return QIcon(name);
+    // The program's own pictures (the network computers' images) are
+    // resources, named by their resource path.
+    if (name.startsWith(QLatin1String(":/")) && QFileInfo::exists(name))
+        return QIcon(name);
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     QIcon icon = QIcon::fromTheme(name);

@@ -1,5 +1,7 @@
 #include "Serializer.h"
+#include "AttributeWord.h"
 #include "ClassRegistry.h"
+#include "DateUtils.h"
 #include "OptionsReaderWriter.h"
 #include "OptionsSamples.h"
 #include "Path.h"
@@ -244,6 +246,30 @@ TEST(RTTI, AttributesAndBooleans)
 
     EXPECT_EQ(TRTTI::GetStringFromValue(QVariant()), "");
     EXPECT_EQ(TRTTI::GetStringFromValue(42), "42");
+}
+
+TEST(Serializer, TypedValueDisplayText)
+{
+    // An attribute word travels under its own type name and shows as letters,
+    // while the plain 32-bit word it is stored as stays a number.
+    const QVariant word = QVariant::fromValue(TAttributes(attrReadOnly | attrHidden | attrCompressed));
+    EXPECT_STREQ(word.metaType().name(), "TAttributes");
+    const TKovFileTime summer(quint64(130802418000000000ULL));
+    const FILETIME raw = summer;
+    const struct {
+        QVariant value;
+        QString text;
+    } cases[] = {
+        {word, "RHC"},
+        {QVariant::fromValue(TAttributes(attrDirectory | attrNotALink)), "D"},
+        {QVariant::fromValue(TAttributes()), ""},
+        {QVariant(quint32(attrReadOnly | attrHidden)), "3"},
+        {QVariant::fromValue(summer), summer.ToString(true)},
+        {QVariant::fromValue(raw), summer.ToString(true)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TRTTI::GetStringFromValue(c.value), c.text) << c.value.metaType().name();
+    EXPECT_FALSE(summer.ToString(true).isEmpty());
 }
 
 TEST(Serializer, ObjectAsXMLText)

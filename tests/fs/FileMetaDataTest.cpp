@@ -50,6 +50,7 @@ TEST_F(FileMetaDataTest, FileColumns)
     const QString file = TestEnv::writeFile(dir + "/sub/one.txt", "x");
     const QString empty = TestEnv::writeFile(dir + "/sub/empty", "");
     const QString block = TestEnv::writeFile(dir + "/sub/block.bin", QByteArray(2048, 'b'));
+    const QString hidden = TestEnv::writeFile(dir + "/sub/.hidden", "x");
     const struct {
         QString path;
         TViewType column;
@@ -72,6 +73,10 @@ TEST_F(FileMetaDataTest, FileColumns)
         {file, vt_SHA256, "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881"},
         {file, vt_OfficeAuthor, ""},
         {file, vt_Owner, SidToUserName(TSid::ForUid(::geteuid()))},
+        // The attribute word shows as its letters.
+        {file, vt_Attributes, "A"},
+        {hidden, vt_Attributes, "HA"},
+        {dir + "/sub", vt_Attributes, "D"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QueryFileMetaDataText(c.path, c.column), c.text) << ViewTypeName(c.column).toStdString();

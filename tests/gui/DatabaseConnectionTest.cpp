@@ -257,3 +257,62 @@ TEST_F(TGuiUnitsFixture, RootsOfAnotherDatabaseOnTheServerSwitchTheCurrentConnec
         EXPECT_EQ(connection->NativeRootConnection()->ConnectionString(), rootDatabase);
     }
 }
+
+// Switching the window to a database the login may only read asks whether to
+// change the connection settings: Yes keeps the settings dialog's way open
+// (the switch is not taken), No goes on with the read-only database.
+TEST_F(TGuiUnitsFixture, SwitchingToAReadOnlyLoginAsksWhetherToChangeTheSettings)
+{
+    QString whyNot;
+    TestMariaDB* server = TestMariaDB::Get(&whyNot);
+    if (!server)
+        GTEST_SKIP() << whyNot.toStdString();
+    const QString writable = server->CreateDatabase();
+    connection->SetConnectionString(writable);
+    ASSERT_TRUE(connection->InitConnection());
+    const QString database = GetConnectionStringDatabase(writable);
+    ASSERT_TRUE(server->RunAsRoot("CREATE USER IF NOT EXISTS 'asker'@'%' IDENTIFIED BY 'asker-pw';"
+                                  "GRANT SELECT ON `" +
+                                  database + "`.* TO 'asker'@'%';"));
+    const QString readOnly = BuildConnectionString(MY_SQL, "127.0.0.1", false, false, server->Port(),
+                                                   "{MySQL ODBC 5.1 Driver}", database, "asker-pw", "asker");
+    const struct {
+        TModalResult answer;
+        bool switched;
+    } cases[] = {{mrYes, false}, {mrNo, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        presenter->requests.clear();
+        presenter->answers = {c.answer};
+        EXPECT_EQ(connection->ChangeDatabaseConnection(readOnly), c.switched);
+        ASSERT_EQ(dialogsContaining("The user has no write access on the connected database."), 1);
+        EXPECT_TRUE(TScriptedPresenter::Texts(presenter->requests.last())
+                        .contains("Do you want to customize your connection settings?"));
+        // Back to the writable login: nothing is asked.
+        presenter->requests.clear();
+        EXPECT_TRUE(connection->ChangeDatabaseConnection(writable));
+        EXPECT_EQ(dialogsContaining("no write access"), 0);
+    }
+    server->RunAsRoot("DROP USER IF EXISTS 'asker'@'%';");
+}
+
+// With Windows authentication the scan service's account is granted its
+// rights only once the window is connected to the SQL Server; when no server
+// answers, the user sees the failed connection, described with its
+// authentication mode, and no grant is tried.
+TEST_F(TGuiUnitsFixture, WindowsAuthenticationWithoutAServerShowsTheFailedConnectionAndGrantsNothing)
+{
+    const QString cs = BuildConnectionString(MS_SQL_SERVER, "127.0.0.1", true, false, LoopbackPort::Free(),
+                                             QString(), "scans", QString(), QString());
+    ASSERT_TRUE(UsesIntegratedSecurity(cs));
+    connection->SetConnectionString(cs);
+    connection->ApplicationIdle();
+
+    ASSERT_EQ(presenter->requests.size(), 1);
+    const QString shown = TScriptedPresenter::Texts(presenter->requests[0]);
+    EXPECT_TRUE(shown.contains("The connection to the database failed!")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Windows Authentication")) << shown.toStdString();
+    for (const TEventLogStoreRecord& r : events())
+        EXPECT_FALSE(r.MessageText.contains("CREATE LOGIN")) << r.MessageText.toStdString();
+    EXPECT_FALSE(connection->ConnectionInitialized());
+}

@@ -580,6 +580,75 @@ TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackInto
     QDir(data).removeRecursively();
 }
 
+// In the started program, File > "Save to Excel File..." and "Save to HTML
+// File...": each save dialog shows its own first box as the options hold
+// it (the HTML box says the opposite of "whole branch"); what the user
+// changes there is what the options hold afterwards.
+TEST(ReportSaveDialogInTheProgram, TheExcelAndHTMLBoxesStartFromTheOptionsAndGoBackIntoThem)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    const QString data = TestEnv::makeTempDir("report-save-boxes");
+    const QString folder = data + "/scanned";
+    TestEnv::writeFile(folder + "/sub/a.txt", "x");
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/report.fdb");
+    ScanWithBench(folder, cs);
+    const auto realOpen = TDiskSpaceManagementController::OpenFile;
+    TDiskSpaceManagementController::OpenFile = [](const QString&) {};
+    const struct {
+        const char* Entry;
+        const char* File;
+        const char* Caption;
+        TMediaType Medium;
+        // The option's value before, and what the box shows for it.
+        bool Before;
+        bool Shown;
+    } cases[] = {
+        {"Save to Excel File...", "report.xlsx", "Generate &expandable/collapsible Excel export", cmExcel,
+         true, true},
+        {"Save to Excel File...", "report2.xlsx", "Generate &expandable/collapsible Excel export", cmExcel,
+         false, false},
+        {"Save to HTML File...", "report.html", "Export expanded ele&ments only", cmHTML, false, true},
+        {"Save to HTML File...", "report2.html", "Export expanded ele&ments only", cmHTML, true, false},
+    };
+    StartedProgram::Run({"Harrowmere", folder}, [&](TMainForm& pForm) {
+        ASSERT_TRUE(StartedProgram::WaitForRoot(pForm));
+        TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.File);
+            TMediaSettings& settings = options->fMedia->Settings(c.Medium);
+            // The option the box stands for: Excel's expandable report,
+            // HTML's whole branch.
+            bool& option = c.Medium == cmExcel ? settings.fExpandableReport : settings.fExportFullBranch;
+            option = c.Before;
+            QAction* save = StartedProgram::MenuEntry(pForm, c.Entry);
+            ASSERT_TRUE(save);
+            ASSERT_TRUE(WidgetTest::WaitFor([&] { return save->isEnabled(); }));
+            QString caption;
+            bool shown = !c.Shown;
+            OnNextModal([&](QWidget* pWidget) {
+                auto* dialog = qobject_cast<QFileDialog*>(pWidget);
+                ASSERT_TRUE(dialog);
+                auto* box = dialog->findChild<QCheckBox*>("CheckBox1");
+                ASSERT_TRUE(box);
+                caption = box->text();
+                shown = box->isChecked();
+                box->setChecked(!box->isChecked());
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(data + "/" + c.File);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            save->trigger();
+            EXPECT_EQ(caption, c.Caption);
+            EXPECT_EQ(shown, c.Shown);
+            EXPECT_EQ(option, !c.Before);
+            EXPECT_TRUE(QFile::exists(data + "/" + c.File));
+        }
+    });
+    TDiskSpaceManagementController::OpenFile = realOpen;
+    TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+    QDir(data).removeRecursively();
+}
+
 // "File > Export > PDF" of the whole branch on portrait and landscape
 // pages: every folder's name, down to the deepest, and its full path are
 // printed whole (a long one over further lines), never cut to "a…".

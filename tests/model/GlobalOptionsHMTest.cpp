@@ -108,6 +108,16 @@ TEST_F(ProductOptions, DefaultsOfANewOptionsObject)
     int answer = 0;
     EXPECT_TRUE(o->DoNotAskAgainList()->TryGetValue("{F1D6B140-DCEB-4052-A263-53A42FCBCCE5}", answer));
     EXPECT_EQ(answer, 1);
+    // The report save dialog offers text first, also after a factory reset.
+    EXPECT_EQ(o->fLastReportFileType, TFileFilter::ffText);
+    o->fLastReportFileType = TFileFilter::ffHtml;
+    o->ResetToFactorySettings();
+    EXPECT_EQ(o->fLastReportFileType, TFileFilter::ffText);
+    // A list export offers a workbook first, also after a factory reset.
+    EXPECT_EQ(o->fLastListExportFileType, TFileFilter::ffExcelSave);
+    o->fLastListExportFileType = TFileFilter::ffCsv;
+    o->ResetToFactorySettings();
+    EXPECT_EQ(o->fLastListExportFileType, TFileFilter::ffExcelSave);
 }
 
 TEST_F(ProductOptions, OptionsRoundTripThroughTheOptionsFile)

@@ -5,6 +5,7 @@
 #include "HierarchicalEnumeratorFactory.h"
 #include "IPv4RangeEnumerator.h"
 #include "NeighbourhoodEnumerator.h"
+#include "NetworkComputerImages.h"
 #include "ShareEnumerator.h"
 #include "UncFolderEnumerator.h"
 
@@ -30,6 +31,33 @@ TEST(RemoteEnumerators, EachRootFormReachesItsEnumerator)
     EXPECT_EQ(F::RegisteredClassNames(), names);
     EXPECT_EQ(names.mid(0, 4), (QStringList{"TDomainComputerEnumerator", "TNetworkComputerEnumerator",
                                             "TIpV4ClassCNetEnumerator", "TUncFolderEnumerator"}));
+}
+
+// A computer entry shows its image from the network computers' list: a
+// server (the lone "localhost" outside a domain is one) as a server, an
+// address as a computer.
+TEST(RemoteEnumerators, ComputerEntriesShowTheNetworkComputersImages)
+{
+    THierarchicalEnumeratorFactory::TRegistrySnapshot snapshot;
+    RegisterRemoteEnumerators();
+    const struct {
+        const char* Name;
+        IHierarchicalEnumeratorPtr Enumerator;
+        int Image;
+    } cases[] = {
+        {"address range", THierarchicalEnumeratorFactory::CreateForPath("\\\\10.1.2.*", {}), imgComputer},
+        {"domain", std::make_shared<TDomainComputerEnumerator>(), imgServer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Enumerator, nullptr);
+        ASSERT_TRUE(c.Enumerator->Next());
+        const auto images = std::dynamic_pointer_cast<IImageProvider>(c.Enumerator);
+        ASSERT_NE(images, nullptr);
+        int list = NoImageList;
+        EXPECT_EQ(images->GetImage(ikNormal, 16, list), c.Image);
+        EXPECT_EQ(list, NetworkComputerImageList);
+    }
 }
 
 TEST(NeighbourhoodEnumerator, ListsTheServersOfTheWorkgroupsBrowsingShows)

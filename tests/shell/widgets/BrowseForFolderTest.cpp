@@ -1,9 +1,13 @@
 #include "KovBrowseForFolder.h"
+#include "MountTable.h"
+#include "NetworkComputerImageList.h"
 #include "ShellWidgetTestSupport.h"
 #include "TestEnv.h"
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,6 +132,51 @@ TEST_F(BrowseForFolderTest, TheClassicTreeReadsFoldersAsTheyOpenAndTheChoiceIsKe
     // A new dialog starts with the last choice.
     TKovBrowseForFolder next;
     EXPECT_EQ(next.Path(), dir + "/f2");
+}
+
+// A server in the Network folder shows the network computers' own server
+// image, not what the desktop's icon theme draws for a server.
+TEST_F(BrowseForFolderTest, ServersInTheNetworkFolderShowTheServerImageOfTheComputersList)
+{
+    // A desktop theme of its own whose server icon is a plain red square.
+    const QString themes = dir + "/themes";
+    QDir().mkpath(themes + "/Plain/16x16/places");
+    TestEnv::writeFile(themes + "/Plain/index.theme", "[Icon Theme]\nName=Plain\nDirectories=16x16/places\n\n"
+                                                      "[16x16/places]\nSize=16\nType=Fixed\n");
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(themes + "/Plain/16x16/places/network-server.png"));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths(QStringList{themes} + searchPaths);
+    QIcon::setThemeName(QStringLiteral("Plain"));
+    TMountTable::SetFixture("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                            "40 20 0:50 / " +
+                            dir.toUtf8() + "/f2 rw - cifs //fileserver/data rw\n");
+    TKovBrowseForFolder browse;
+    browse.SetOptions(bfEditBox);
+    QImage shown;
+    ShellWidgetTest::OnNextModal([&](QWidget* w) {
+        auto* tree = w->findChild<QTreeWidget*>("BrowseTree");
+        ASSERT_TRUE(tree);
+        QTreeWidgetItem* network = childNamed(tree->topLevelItem(0), "Network");
+        ASSERT_TRUE(network);
+        network->setExpanded(true);
+        QTreeWidgetItem* server = childNamed(network, "fileserver");
+        ASSERT_TRUE(server) << childTexts(network).join(", ").toStdString();
+        shown = server->icon(0).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        w->close();
+    });
+    browse.Execute(nullptr);
+    TMountTable::ClearFixture();
+    QIcon::setThemeName(themeName);
+    QIcon::setThemeSearchPaths(searchPaths);
+    const QImage expected =
+        TNetworkComputerImageList::Instance().Images().at(imgServer).pixmap(16, 16).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NE(shown.pixel(8, 8), QColor(Qt::red).rgb());
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(BrowseForFolderTest, TypedPathsAreTakenOrRefusedOrReturnedAsTyped)

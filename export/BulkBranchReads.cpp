@@ -65,6 +65,9 @@ private:
 // The positions of FI_ID and PARENT_ID in the file select list.
 constexpr int FileKeyField = 11;
 constexpr int FileParentField = 14;
+// The positions of NS_LEFT and ERROR_CODE in the folder select list.
+constexpr int FolderLeftField = 1;
+constexpr int FolderErrorField = 15;
 // The position of the CD blocks' sum in a files-node totals row.
 constexpr int FilesNodeBlocksField = 5;
 // A batch holds the files of this many folders at most, and a few thousand
@@ -321,8 +324,11 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
         TOffWindowWork::Read(fConnection, [&](const TDBConnectionPtr& connection) {
             for (QVariantList& values : QueryRows(connection, texts.GetRangeChildFoldersQuery())) {
                 const int parent = values.takeLast().toInt();
+                if (values.value(FolderErrorField).toInt() != 0)
+                    fMarkedLefts.push_back(values.at(FolderLeftField).toInt());
                 fChildRows[parent].push_back(std::move(values));
             }
+            std::sort(fMarkedLefts.begin(), fMarkedLefts.end());
             // Each folder's sub-folders in key order (sorted here: the engine
             // sorts whole rows, wide texts and all, through temporary files).
             for (auto& [parent, rows] : fChildRows)
@@ -351,6 +357,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
             fFileRangeTotals.clear();
     } catch (const std::exception&) {
         fChildRows.clear();
+        fMarkedLefts.clear();
         fTotals.clear();
         fFileRangeTotals.clear();
         fAnnotated.clear();
@@ -677,7 +684,8 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
             auto folder = std::make_unique<TFolderDataHM>(row, true, &pFolder);
             if (folder->GetFileCount() < 0 && reads)
                 reads->GetTotalFolderInfo(folder.get(), 0, fFilter, TQueryColumns());
-            const bool tooSmall = !showEmpty && TFolderDataHM::HiddenAsEmpty(*folder, minSize, filesView);
+            const bool tooSmall = !showEmpty && TFolderDataHM::HiddenAsEmpty(*folder, minSize, filesView) &&
+                                  !folder->RangeHoldsAnyOf(fMarkedLefts);
             const bool otherOwner =
                 !onlyOwner.isEmpty() && onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
             if (!tooSmall && !otherOwner)

@@ -182,6 +182,9 @@ private:
     std::unordered_map<int, std::vector<QVariantList>> fChildRows;
     std::unordered_map<int, QVariantList> fTotals;
     std::vector<TFolderRangeTotals::TParentTotals> fFileRangeTotals;
+    // The NS_LEFTs of the branch's folders with an error mark, sorted: a
+    // folder above one is not hidden as empty.
+    std::vector<qint32> fMarkedLefts;
     // The folders with files that carry an annotation.
     std::unordered_set<int> fAnnotated;
     // The branch's folders in nested-set order (FO_ID, file count) and

@@ -31,6 +31,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -635,19 +636,43 @@ void TDirTree::HideEmptyTreeNodes()
         fHost->RefreshStatusAndOverview();
     const TGlobalOptionsHM* options = Options();
     const bool filesView = options && options->ViewType() == vt_Files;
+    // A folder above one the scan could not list or enter is not known to be
+    // empty either: the marked folders of a top-level folder's tree are read
+    // once, when a folder with sub-folders there would be hidden.
+    std::map<const TFolderDataHM*, std::vector<qint32>> marked;
+    const auto holdsMarked = [&](const TFolderDataHM& pFolder, const TFolderDataHM* pTop) {
+        if (!pTop || pFolder.GetNSRight() <= pFolder.GetNSLeft())
+            return false;
+        auto lefts = marked.find(pTop);
+        if (lefts == marked.end()) {
+            std::vector<qint32> read;
+            try {
+                read = TFolderLevelLoader::MarkedFolderLefts(*pTop, NodeReadsOf(pTop->GetRoot()),
+                                                             pTop->GetPreviousSizesTime(),
+                                                             TreeNodeHost().SearchFilter());
+            } catch (const std::exception&) {
+                // Not known: such a folder stays as it is.
+                return true;
+            }
+            lefts = marked.emplace(pTop, std::move(read)).first;
+        }
+        return pFolder.RangeHoldsAnyOf(lefts->second);
+    };
     // Tree order; after a removal the walk starts again from the first node.
-    std::function<PVirtualNode(PVirtualNode)> findHidden = [&](PVirtualNode parent) -> PVirtualNode {
+    std::function<PVirtualNode(PVirtualNode, const TFolderDataHM*)> findHidden =
+        [&](PVirtualNode parent, const TFolderDataHM* top) -> PVirtualNode {
         for (PVirtualNode node = fModel->FirstChild(parent); node; node = fModel->NextSibling(node)) {
             TFolderDataHM* folder = AsFolder(fModel->NodeData(node));
             if (folder && !folder->IsRoot() && fModel->NodeParent(node) &&
-                TFolderDataHM::HiddenAsEmpty(*folder, folder->GetMinSizeBorder(), filesView))
+                TFolderDataHM::HiddenAsEmpty(*folder, folder->GetMinSizeBorder(), filesView) &&
+                !holdsMarked(*folder, top))
                 return node;
-            if (PVirtualNode below = findHidden(node))
+            if (PVirtualNode below = findHidden(node, top ? top : folder))
                 return below;
         }
         return nullptr;
     };
-    while (PVirtualNode hidden = findHidden(nullptr)) {
+    while (PVirtualNode hidden = findHidden(nullptr, nullptr)) {
         // A selection at or below the node goes to the node's top-level node first.
         for (PVirtualNode up = SelectedNode(); up; up = fModel->NodeParent(up))
             if (up == hidden) {

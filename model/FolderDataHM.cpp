@@ -493,6 +493,14 @@ bool TFolderDataHM::HiddenAsEmpty(const TFolderDataHM& pFolder, double pMinSize,
     return pFolder.GetErrorCode() == 0 && HiddenAsEmpty(pFolder.SizeRecord(), pMinSize, pFilesView);
 }
 
+bool TFolderDataHM::RangeHoldsAnyOf(const std::vector<qint32>& pSortedLefts) const
+{
+    if (fNSRight <= fNSLeft)
+        return false;
+    const auto first = std::upper_bound(pSortedLefts.begin(), pSortedLefts.end(), fNSLeft);
+    return first != pSortedLefts.end() && *first <= fNSRight;
+}
+
 void TFolderDataHM::SetHiddenChildren(const TSizeData& pSizes)
 {
     fHiddenChildren = TSizeData(qint64(0));

@@ -203,6 +203,10 @@ public:
     // The same for a sub-folder; one whose listing failed (an error mark) is
     // not known to be empty and is always shown.
     static bool HiddenAsEmpty(const TFolderDataHM& pFolder, double pMinSize, bool pFilesView);
+    // Whether one of these NS_LEFTs (sorted) lies below the folder, within
+    // its nested-set range: with the lefts of the folders with an error
+    // mark, a folder that holds one is not known to be empty either.
+    bool RangeHoldsAnyOf(const std::vector<qint32>& pSortedLefts) const;
     // Children left out of the loaded level (empty, too small, another
     // owner's): the folder's totals still hold them, so the check against
     // the children's sizes counts them too. A whole level's load sets them,

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class INodeReads;
@@ -59,6 +60,10 @@ public:
     // thread may use; none gives a node that reads no files.
     static std::unique_ptr<TFileCollectionHM> FilesNodeOn(const TFileCollectionHM& pFiles,
                                                           const TDBConnectionPtr& pConnection);
+    // The NS_LEFTs, sorted, of the folders with an error mark below pTop as
+    // they stood at pTime, in one read; none for a merged root's top folder.
+    static std::vector<qint32> MarkedFolderLefts(const TFolderDataHM& pTop, INodeReads* pReads,
+                                                 TDateTime pTime, const TSearchOptionCollectionHM* pFilter);
     // Every files node of a level read on another thread moved to the calling
     // thread's connection of the folder's root.
     static void BindToThisThread(std::vector<std::unique_ptr<TBaseDataHM>>& pLevel, TFolderDataHM& pFolder);
@@ -81,6 +86,10 @@ public:
     static void EndFailedLoad(TFolderDataHM& pFolder, INodeTree* pTree, const QString& pFailure, bool pResort);
 
 private:
+    // The NS_LEFTs of the folders with an error mark below the folder, read
+    // once for the level when a folder with sub-folders would be hidden.
+    const std::vector<qint32>& MarkedLefts();
+
     TFolderDataHM& fFolder;
     INodeReads* fReads;
     TReconnect fReconnect;
@@ -94,4 +103,5 @@ private:
     const TSearchOptionCollectionHM* fFilter;
     std::unique_ptr<TFileCollectionHM> fFiles;
     std::unique_ptr<TFolderCollectionHM> fFolders;
+    std::optional<std::vector<qint32>> fMarkedLefts;
 };

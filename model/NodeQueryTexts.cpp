@@ -503,6 +503,15 @@ QString TFolderQueryTexts::GetRangeFolderLeftsQuery(TDateTime pLastChangeDate,
            " ORDER BY fo.NS_LEFT";
 }
 
+QString TFolderQueryTexts::GetRangeMarkedFolderLeftsQuery(TDateTime pLastChangeDate,
+                                                          bool pFollowReparsePoints) const
+{
+    return "SELECT fo.NS_LEFT FROM " + FO() + " fo WHERE " + A(E(QStringLiteral("fo"), pLastChangeDate)) +
+           A(NestedSetRangeCondition(fScope.NSLeft, fScope.NSRight, true)) +
+           A(GetFollowReparsePointsClause(pFollowReparsePoints, QStringLiteral("fo"))) +
+           "fo.ERROR_CODE <> 0 ORDER BY fo.NS_LEFT";
+}
+
 QString
 TFolderQueryTexts::GetRangeFileTotalsByParentQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
                                                    const TSearchOptionCollectionHM* pSearchOptions) const

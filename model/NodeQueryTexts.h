@@ -142,6 +142,10 @@ public:
     // folder the count counts, and per parent folder its files' CD blocks
     // and wasted space (PARENT_NSLEFT, blocks, wasted).
     QString GetRangeFolderLeftsQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints) const;
+    // The NS_LEFT of every folder of the range with an error mark (one the
+    // scan could not list or enter), in order: a folder that holds one is
+    // not known to be empty.
+    QString GetRangeMarkedFolderLeftsQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints) const;
     QString GetRangeFileTotalsByParentQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
                                             const TSearchOptionCollectionHM* pSearchOptions) const;
     // An export's bulk reads of the branch below the folder, each the rows

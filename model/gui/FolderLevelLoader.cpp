@@ -77,13 +77,39 @@ std::unique_ptr<TFolderDataHM> TFolderLevelLoader::NextFolder(bool& pShown)
         return nullptr;
     if (folder->GetFileCount() < 0 && fReads)
         fReads->GetTotalFolderInfo(folder.get(), fTime, fFilter, TQueryColumns());
-    const bool tooSmall = !fShowEmpty && TFolderDataHM::HiddenAsEmpty(*folder, fMinSize, fFilesView);
+    // A folder above one the scan could not list or enter is not known to
+    // be empty either; a folder without sub-folders needs no read for it.
+    const bool tooSmall =
+        !fShowEmpty && TFolderDataHM::HiddenAsEmpty(*folder, fMinSize, fFilesView) &&
+        !(folder->GetNSRight() > folder->GetNSLeft() && folder->RangeHoldsAnyOf(MarkedLefts()));
     const bool otherOwner =
         !fOnlyOwner.isEmpty() && fOnlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
     pShown = !tooSmall && !otherOwner;
     if (!pShown)
         fHidden.Add(folder->SizeRecord());
     return folder;
+}
+
+const std::vector<qint32>& TFolderLevelLoader::MarkedLefts()
+{
+    if (!fMarkedLefts)
+        fMarkedLefts = MarkedFolderLefts(fFolder, fReads, fTime, fFilter);
+    return *fMarkedLefts;
+}
+
+std::vector<qint32> TFolderLevelLoader::MarkedFolderLefts(const TFolderDataHM& pTop, INodeReads* pReads,
+                                                          TDateTime pTime,
+                                                          const TSearchOptionCollectionHM* pFilter)
+{
+    std::vector<qint32> lefts;
+    const TDBConnectionPtr connection = pReads ? pReads->NodeConnection() : TDBConnectionPtr();
+    if (!connection || pTop.IsVirtualRootFolder())
+        return lefts;
+    const QString sql = TFolderQueryTexts(NodeQueryScope(pTop))
+                            .GetRangeMarkedFolderLeftsQuery(pTime, FilterShowsReparsePoints(pFilter));
+    for (TDBRecordSetPtr rows = connection->Query(sql, {}); !rows->Eof(); rows->MoveNext())
+        lefts.push_back(rows->Field(0).toInt());
+    return lefts;
 }
 
 bool TFolderLevelLoader::ReadLevel(std::vector<std::unique_ptr<TBaseDataHM>>& pLevel,

@@ -42,8 +42,8 @@ protected:
     {
         if (fRegistered)
             RunProgram(TestEnv::binDir() + QStringLiteral("/Harrowmere"), {QStringLiteral("-UNREGSERVER")});
-        if (!fClosed.isEmpty())
-            ::chmod(QFile::encodeName(fClosed).constData(), 0755);
+        for (const QString& closed : fClosed)
+            ::chmod(QFile::encodeName(closed).constData(), 0755);
         QDir(fRoot).removeRecursively();
         QDir(fOut).removeRecursively();
     }
@@ -90,11 +90,12 @@ protected:
     void Close(const QString& pFolder)
     {
         ASSERT_EQ(::chmod(QFile::encodeName(pFolder).constData(), 0644), 0);
-        fClosed = pFolder;
+        fClosed << pFolder;
     }
 
     TTestSessionBus fBus;
-    QString fRoot, fOut, fConnection, fClosed;
+    QString fRoot, fOut, fConnection;
+    QStringList fClosed;
     bool fRegistered = false;
 };
 
@@ -158,18 +159,36 @@ TEST_P(EngineReportsBus, NamesThatDifferOnlyInLetterCaseAreCountedAsFindCountsTh
 }
 
 // With empty folders hidden (the default), a folder whose listing failed is
-// still shown: it is not known to be empty.
+// still shown: it is not known to be empty, nor are the folders above it,
+// however empty they are otherwise. Folders that are empty all the way down
+// stay hidden.
 TEST_P(EngineReportsBus, AFolderListedButNotEnteredStaysInTheReport)
 {
     TestEnv::writeFile(fRoot + QStringLiteral("/open.txt"), QByteArray(100, 'o'));
-    TestEnv::writeFile(fRoot + QStringLiteral("/closed/in.txt"), QByteArray(1000, 'c'));
-    Close(fRoot + QStringLiteral("/closed"));
+    for (const char* closed : {"/closed", "/a/b/closed"}) {
+        TestEnv::writeFile(fRoot + QLatin1String(closed) + QStringLiteral("/in.txt"), QByteArray(1000, 'c'));
+        Close(fRoot + QLatin1String(closed));
+    }
+    ASSERT_TRUE(QDir().mkpath(fRoot + QStringLiteral("/empty/inner")));
     Scan(false, true);
     Report({QStringLiteral("/XML"), fOut + QStringLiteral("/r.xml")});
     if (HasFatalFailure())
         return;
     const QByteArray text = TestEnv::readFile(fOut + QStringLiteral("/r.xml"));
-    EXPECT_TRUE(text.contains(QFile::encodeName(fRoot) + "/closed")) << text.toStdString();
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(text));
+    QStringList folders;
+    const QDomNodeList elements = xml.elementsByTagName(QStringLiteral("Folder"));
+    for (int i = 0; i < elements.size(); ++i)
+        folders << elements.at(i).toElement().attribute(QStringLiteral("fullpath"));
+    const struct {
+        const char* Folder;
+        bool Shown;
+    } cases[] = {{"/closed", true},     {"/a", true},      {"/a/b", true},
+                 {"/a/b/closed", true}, {"/empty", false}, {"/empty/inner", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(folders.contains(fRoot + QLatin1String(c.Folder)), c.Shown) << c.Folder << "\n"
+                                                                              << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineReportsBus, ::testing::Values(FIREBIRD, MY_SQL),

@@ -552,6 +552,66 @@ TEST_P(DirTreeTest, PictureOfTheTreeWithBoxes)
 
 INSTANTIATE_TEST_SUITE_P(Engines, DirTreeTest, ::testing::Values(FIREBIRD), EngineName);
 
+// A folder the scan could not list or enter carries an error mark: it is not
+// known to be empty, and neither is any folder above it, however empty
+// otherwise. Folders empty all the way down are hidden as before.
+class DirTreeMarkedFolderTest : public DirTreeTest {
+protected:
+    void SetUp() override
+    {
+        TGatewayFixture::SetUp();
+        if (IsSkipped())
+            return;
+        folder = TestEnv::makeTempDir("dirtree-marked");
+        WriteFile(folder + "/top.txt", 10);
+        QDir().mkpath(folder + "/hollow/deeper/denied");
+        QDir().mkpath(folder + "/empty/inner");
+        ScanAndShow();
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        c->Execute("UPDATE B_1_FOLDERS SET ERROR_CODE = 5 WHERE CURRENT_NAME = ?",
+                   {QStringLiteral("denied")});
+    }
+    // Expands the root and the branch down to the marked folder.
+    void ExpandBranch()
+    {
+        Expand(IndexOf(rootNode));
+        PVirtualNode node = rootNode;
+        for (const char* name : {"hollow", "deeper"}) {
+            node = Child(node, name);
+            ASSERT_TRUE(node) << name;
+            Expand(IndexOf(node));
+        }
+    }
+    void ExpectMarkedBranchShown()
+    {
+        EXPECT_EQ(Child(rootNode, "empty"), nullptr);
+        const PVirtualNode hollow = Child(rootNode, "hollow");
+        ASSERT_TRUE(hollow);
+        const PVirtualNode deeper = Child(hollow, "deeper");
+        ASSERT_TRUE(deeper);
+        EXPECT_TRUE(Child(deeper, "denied"));
+    }
+};
+
+TEST_P(DirTreeMarkedFolderTest, TheLevelsLoadTheFoldersAboveAMarkedFolderWhileEmptyOnesAreHidden)
+{
+    TProgramOptionsGuard options;
+    options.Get()->SetShowEmptyFolders(false);
+    ExpandBranch();
+    ExpectMarkedBranchShown();
+}
+
+TEST_P(DirTreeMarkedFolderTest, HidingEmptyFoldersKeepsThoseAboveAMarkedFolder)
+{
+    ExpandBranch();
+    Expand(IndexOf(Child(rootNode, "empty")));
+    tree->HideEmptyTreeNodes();
+    ExpectMarkedBranchShown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DirTreeMarkedFolderTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
+
 // A scanned folder of 100,000 empty files (and two sub-folders) shown in the tree.
 class DirTreeLargeLevelTest : public ShownTreeFixture {
 protected:

@@ -2,9 +2,13 @@
 
 #include "FileNames.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QSocketNotifier>
+
+#include <mutex>
+#include <set>
 
 #include <cerrno>
 #include <climits>
@@ -49,6 +53,25 @@ QStringList subFolders(const QString& folder)
     return result;
 }
 
+// The watchers alive, so that the application's end stops their walks: a
+// watcher its owner never deletes would otherwise keep walking (and handing
+// watches to the main thread) while the process tears Qt down.
+std::mutex gLiveLock;
+std::set<TInotifyWatcher*> gLive;
+bool gStopRoutineAdded = false;
+
+void stopEveryWalk()
+{
+    std::set<TInotifyWatcher*> live;
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        live = gLive;
+        gStopRoutineAdded = false;
+    }
+    for (TInotifyWatcher* watcher : live)
+        watcher->StopWalks();
+}
+
 QString clean(const QString& folder)
 {
     QString f = folder;
@@ -60,6 +83,14 @@ QString clean(const QString& folder)
 
 TInotifyWatcher::TInotifyWatcher(QObject* parent) : QObject(parent)
 {
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        gLive.insert(this);
+        if (!gStopRoutineAdded) {
+            gStopRoutineAdded = true;
+            qAddPostRoutine(stopEveryWalk);
+        }
+    }
     fFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fFd < 0) {
         qWarning("inotify is not available: %s", strerror(errno));
@@ -71,14 +102,24 @@ TInotifyWatcher::TInotifyWatcher(QObject* parent) : QObject(parent)
 
 TInotifyWatcher::~TInotifyWatcher()
 {
-    // A walk stops at its next folder; its watches go with the descriptor.
-    fStopWalks = true;
-    for (std::thread& walk : fWalks)
-        walk.join();
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        gLive.erase(this);
+    }
+    StopWalks();
     // Closing the descriptor releases every watch at once.
     delete fNotifier;
     if (fFd >= 0)
         ::close(fFd);
+}
+
+void TInotifyWatcher::StopWalks()
+{
+    // A walk stops at its next folder; its watches go with the descriptor.
+    fStopWalks = true;
+    for (std::thread& walk : fWalks)
+        if (walk.joinable())
+            walk.join();
 }
 
 bool TInotifyWatcher::AddTop(const QString& folder, bool recursive)
@@ -134,10 +175,12 @@ void TInotifyWatcher::walkTree(const QString& top, QStringList pending)
             found.append(TFound{wd, sub});
             pending.append(sub);
         }
-        if (found.size() >= Batch)
+        if (found.size() >= Batch && !fStopWalks)
             handOver();
     }
-    handOver();
+    // A stopped walk hands nothing over: its owner is going.
+    if (!fStopWalks)
+        handOver();
 }
 
 void TInotifyWatcher::takeWatches(const QString& top, const QList<TFound>& found)

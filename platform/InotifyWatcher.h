@@ -52,6 +52,9 @@ public:
     // when the folder cannot be watched at all. When the system runs out of
     // watches, the folders watched so far stay watched and a warning is logged.
     bool AddTop(const QString& folder, bool recursive);
+    // Ends the walks below recursive tops and waits for them (the watcher's
+    // end, and the application's for a watcher nobody deletes).
+    void StopWalks();
     // Whether a walk below a recursive top still runs.
     bool Walking() const { return fWalksRunning.load() > 0; }
     void RemoveTop(const QString& folder);

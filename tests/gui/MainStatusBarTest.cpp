@@ -20,14 +20,20 @@ TEST_F(StartedStatusBar, HoveringTheScanServicePanelShowsTheInstallCommand)
     Run([&](TMainForm& form) {
         TMainStatusBar* bar = form.MainStatusBar;
         // The mouse rests on a panel: the move, then the tool tip's event.
+        // The panel says the service's state once the window has asked for
+        // it; the panels take their widths from their texts, so the mouse
+        // goes where the panel stands after that layout.
+        WidgetTest::WaitFor([bar] { return !bar->Panel(5)->toolTip().isEmpty(); }, 10000);
+        QTest::qWait(200);
         const auto hover = [bar](int pPanel) {
             QToolTip::hideText();
             WidgetTest::WaitFor([] { return !QToolTip::isVisible(); }, 2000);
-            const QPoint at = bar->Panel(pPanel)->geometry().center();
+            QLabel* panel = bar->Panel(pPanel);
+            const QPoint at = panel->mapTo(bar, panel->rect().center());
             QTest::mouseMove(bar, at);
             QHelpEvent event(QEvent::ToolTip, at, bar->mapToGlobal(at));
             QApplication::sendEvent(bar, &event);
-            return WidgetTest::WaitFor([] { return QToolTip::isVisible(); }, 3000) ? QToolTip::text()
+            return WidgetTest::WaitFor([] { return QToolTip::isVisible(); }, 10000) ? QToolTip::text()
                                                                                    : QString();
         };
         agentTip = hover(5);

@@ -3,12 +3,23 @@
 #include "DBExceptions.h"
 #include "FirebirdEmbedded.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
 
 #include <ibase.h>
 
 namespace {
+
+// How long a Firebird holder-to-be sleeps between its attempts.
+constexpr qint64 RetryMilliseconds = 50;
+
+// The databases whose lock this thread holds, by connection string.
+thread_local QStringList gHeldHere;
 
 // The insert that takes the lock; the key is a number of the program's.
 QString LockInsert(const QString& pRootsTable)
@@ -35,7 +46,12 @@ struct TSchemaChangeLock::TFirebirdTransaction {
 
 TSchemaChangeLock::TSchemaChangeLock(const QString& pConnectionString, const QString& pRootsTable,
                                      int pWaitSeconds)
+    : fConnectionString(pConnectionString)
 {
+    if (gHeldHere.contains(pConnectionString)) {
+        fHeld = fNested = true;
+        return;
+    }
     try {
         fConnection = TDBConnection::Create(pConnectionString);
         fConnection->SetCommandTimeout(pWaitSeconds);
@@ -47,25 +63,42 @@ TSchemaChangeLock::TSchemaChangeLock(const QString& pConnectionString, const QSt
             fFirebird->Attachment = FirebirdAttachment(*fConnection);
             if (fFirebird->Attachment == 0)
                 throw EBaseDBException("The Firebird attachment cannot be reached.");
-            const ISC_LONG wait = pWaitSeconds;
-            const char tpb[] = {isc_tpb_version3,          isc_tpb_write,
-                                isc_tpb_concurrency,       isc_tpb_wait,
-                                isc_tpb_lock_timeout,      sizeof(ISC_LONG),
-                                char(wait & 0xff),         char((wait >> 8) & 0xff),
-                                char((wait >> 16) & 0xff), char((wait >> 24) & 0xff)};
-            ISC_STATUS_ARRAY status{};
-            if (isc_start_transaction(status, &fFirebird->Transaction, 1, &fFirebird->Attachment,
-                                      short(sizeof tpb), tpb))
-                throw EBaseDBException(FirebirdStatusText(status));
+            // The engine does not wait for a holder's uncommitted row: a
+            // second insert of the key fails at once as a duplicate. Tried
+            // again until the wait runs out; an attempt also waits for any
+            // other lock of the roots table as long as time is left.
+            const QDeadlineTimer deadline(qint64(pWaitSeconds) * 1000);
             const QByteArray sql = LockInsert(pRootsTable).toUtf8();
-            if (isc_dsql_execute_immediate(status, &fFirebird->Attachment, &fFirebird->Transaction, 0,
-                                           sql.constData(), SQL_DIALECT_V6, nullptr)) {
+            for (;;) {
+                const ISC_LONG wait = ISC_LONG(std::max<qint64>(1, (deadline.remainingTime() + 999) / 1000));
+                const char tpb[] = {isc_tpb_version3,          isc_tpb_write,
+                                    isc_tpb_concurrency,       isc_tpb_wait,
+                                    isc_tpb_lock_timeout,      sizeof(ISC_LONG),
+                                    char(wait & 0xff),         char((wait >> 8) & 0xff),
+                                    char((wait >> 16) & 0xff), char((wait >> 24) & 0xff)};
+                ISC_STATUS_ARRAY status{};
+                if (isc_start_transaction(status, &fFirebird->Transaction, 1, &fFirebird->Attachment,
+                                          short(sizeof tpb), tpb))
+                    throw EBaseDBException(FirebirdStatusText(status));
+                if (!isc_dsql_execute_immediate(status, &fFirebird->Attachment, &fFirebird->Transaction, 0,
+                                                sql.constData(), SQL_DIALECT_V6, nullptr))
+                    break;
                 const QString text = FirebirdStatusText(status);
+                bool held = false;
+                bool timedOut = false;
                 for (int i = 0; i + 1 < ISC_STATUS_LENGTH; ++i)
-                    fBusy = fBusy || (status[i] == isc_arg_gds && status[i + 1] == isc_lock_timeout);
+                    if (status[i] == isc_arg_gds) {
+                        held = held || status[i + 1] == isc_unique_key_violation || status[i + 1] == isc_no_dup;
+                        timedOut = timedOut || status[i + 1] == isc_lock_timeout;
+                    }
                 ISC_STATUS_ARRAY ignored{};
                 isc_rollback_transaction(ignored, &fFirebird->Transaction);
                 fFirebird->Transaction = 0;
+                if (held && !deadline.hasExpired()) {
+                    QThread::msleep(std::min<qint64>(RetryMilliseconds, deadline.remainingTime()));
+                    continue;
+                }
+                fBusy = held || timedOut;
                 throw EBaseDBException(text);
             }
         } else {
@@ -81,6 +114,7 @@ TSchemaChangeLock::TSchemaChangeLock(const QString& pConnectionString, const QSt
             }
         }
         fHeld = true;
+        gHeldHere << pConnectionString;
     } catch (const std::exception& e) {
         fWhyNot = ExceptionMessage(e);
         Release();
@@ -94,6 +128,12 @@ TSchemaChangeLock::~TSchemaChangeLock()
 
 void TSchemaChangeLock::Release()
 {
+    if (fNested) {
+        fHeld = fNested = false;
+        return;
+    }
+    if (fHeld)
+        gHeldHere.removeOne(fConnectionString);
     fHeld = false;
     if (!fConnection)
         return;

@@ -21,6 +21,7 @@
 #include "RecordSetFieldRow.h"
 #include "RegUtils.h"
 #include "RootList.h"
+#include "SchemaChangeLock.h"
 #include "ServiceDataBase.h"
 #include "ServicePriority.h"
 #include "ServiceScanDataBase.h"
@@ -1011,6 +1012,7 @@ void TScanController::FinishScanDatabase(TServiceDataBase& pWriter, const TDatab
         {FilesTableName(prefix), tt_files},
         {FileVersionTableName(prefix), tt_fileversion},
     };
+    const auto schemaLock = pWriter.LockSchemaChanges("The indices of \"" + prefix + "\" are made");
     for (const auto& [table, kind] : tables) {
         try {
             pWriter.CreateIndexForTable(table, kind);

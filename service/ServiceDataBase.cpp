@@ -364,13 +364,7 @@ int TServiceDataBase::AfterOpen(bool createDataTables, bool reCreateDataTables,
         try {
             // One program at a time changes the schema: two services making
             // their roots' tables at the same moment would lose tables.
-            const TSchemaChangeLock lock(fConnectionString, RootsTableName(), SchemaChangeLockWaitSeconds);
-            if (lock.Busy())
-                LogEvent("The tables of \"" + fDataTablePreFix +
-                             "\" are made without the lock that keeps other programs' table changes apart, "
-                             "another program kept it too long: " +
-                             lock.WhyNot(),
-                         2);
+            const auto lock = LockSchemaChanges("The tables of \"" + fDataTablePreFix + "\" are made");
             if (reCreateDataTables) {
                 if (!DropDataTables(DBSchemaPreFix() + fDataTablePreFix, fDBSchema, false, false)) {
                     QThread::msleep(500);
@@ -386,6 +380,19 @@ int TServiceDataBase::AfterOpen(bool createDataTables, bool reCreateDataTables,
     }
     PrepareCommands();
     return 0;
+}
+
+std::unique_ptr<TSchemaChangeLock> TServiceDataBase::LockSchemaChanges(const QString& pWhat)
+{
+    auto lock = std::make_unique<TSchemaChangeLock>(fConnectionString, RootsTableName(),
+                                                    SchemaChangeLockWaitSeconds);
+    if (lock->Busy())
+        LogEvent(pWhat +
+                     " without the lock that keeps other programs' table changes apart, another program "
+                     "kept it too long: " +
+                     lock->WhyNot(),
+                 2);
+    return lock;
 }
 
 bool TServiceDataBase::IsConnected()

@@ -22,6 +22,7 @@ class IRowFields;
 class TCustomRootData;
 class TFolderDataHM;
 class TKovRegIniFile;
+class TSchemaChangeLock;
 
 // What the writer learns of its current root. The root record fills these
 // when it hands itself to the writer; the writer never reaches into the
@@ -671,6 +672,11 @@ public:
     void CreateChangeJournalIndizes(const QString& dataTablePrefix, const QString& dbSchema);
     void DropChangeJournalIndizes();
     void CreateStatisticsForTable(const QString& tableName, TDBTableType tableType);
+    // Keeps this program's changes of tables and indexes apart from other
+    // programs' on the same database until the answer is destroyed; when
+    // another program kept the lock too long, that is logged naming pWhat
+    // and the change goes on without it.
+    std::unique_ptr<TSchemaChangeLock> LockSchemaChanges(const QString& pWhat);
 
 protected:
     // Runs after every connect and reconnect: adds the ROOTS columns of

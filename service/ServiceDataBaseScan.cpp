@@ -9,6 +9,7 @@
 #include "FolderFullPath.h"
 #include "Format.h"
 #include "RecordSetFieldRow.h"
+#include "SchemaChangeLock.h"
 #include "SchemaSQL.h"
 
 #include <QCoreApplication>
@@ -232,10 +233,13 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
         rootFolder = TFolderDataHM::CreateRootFolder(root, nullptr);
     const bool initial = root->IsInitialScanDue();
 
-    if (dropGUIIndexes)
-        DropGUIIndizes();
-    DropChangeJournalIndizes();
-    EnsureScanIndices(initial);
+    {
+        const auto lock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
+        if (dropGUIIndexes)
+            DropGUIIndizes();
+        DropChangeJournalIndizes();
+        EnsureScanIndices(initial);
+    }
 
     TStatementLock lock(*this);
     fUpdateScanRunning = false;

@@ -8,6 +8,7 @@
 #include "FileErrors.h"
 #include "GlobalOptionsHM.h"
 #include "Format.h"
+#include "SchemaChangeLock.h"
 #include "SchemaSteps.h"
 
 #include <QMutex>
@@ -378,6 +379,7 @@ void TServiceDataBase::CreateIndex(const QString& indexName, const QString& tabl
                                    const QString& columnNames, bool isClustered, bool checkIfExists,
                                    const QString& includeColumnNames)
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS && !AccessIndexCreationSupported())
         return;
     if (checkIfExists && IndexExists(indexName, tableName))
@@ -410,6 +412,7 @@ void TServiceDataBase::CreateStatistic(const QString& statName, const QString& t
 
 bool TServiceDataBase::DropIndex(const QString& indexName, const QString& tableName, bool checkIfExists)
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (checkIfExists && !IndexExists(indexName, tableName))
         return false;
     const QString sql = TDbUtils::GetDropIndexQuery(indexName, tableName, fDBType);
@@ -425,6 +428,7 @@ bool TServiceDataBase::DropIndex(const QString& indexName, const QString& tableN
 
 void TServiceDataBase::RebuildIndex(const QString& indexName, const QString& tableName)
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS || fDBType == MY_SQL)
         return;
     const QString sql = TDbUtils::GetRebuildIndexQuery(indexName, tableName, fDBType);

@@ -6,6 +6,7 @@
 #include "DBExceptions.h"
 #include "DBUtils.h"
 #include "Format.h"
+#include "SchemaChangeLock.h"
 #include "SchemaSteps.h"
 
 namespace {
@@ -92,6 +93,7 @@ QString TServiceDataBase::QualifiedDataTable(TDBTableType tableType) const
 
 void TServiceDataBase::DropIndexReported(const QString& indexName, const QString& tableName, bool& stop)
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (stop || !IndexExists(indexName, tableName))
         return;
     const QString sql = TDbUtils::GetDropIndexQuery(indexName, tableName, fDBType);
@@ -106,6 +108,7 @@ void TServiceDataBase::DropIndexReported(const QString& indexName, const QString
 bool TServiceDataBase::CreateIndexReported(const QString& indexName, const QString& tableName,
                                            const QString& columns, bool clustered)
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS && !AccessIndexCreationSupported())
         return true;
     if (IndexExists(indexName, tableName))
@@ -125,6 +128,7 @@ bool TServiceDataBase::CreateIndexReported(const QString& indexName, const QStri
 
 void TServiceDataBase::CreateIndexForTable(const QString& tableName, TDBTableType tableType)
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     TStatementLock lock(*this);
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
@@ -155,6 +159,7 @@ void TServiceDataBase::CreateIndexForTable(const QString& tableName, TDBTableTyp
 
 void TServiceDataBase::DropGUIIndizes()
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     const QString files = FilesTableName(fDataTablePreFix);
     const QString folders = FoldersTableName(fDataTablePreFix);
     QList<QPair<QString, QString>> drops;
@@ -172,6 +177,7 @@ void TServiceDataBase::DropGUIIndizes()
 
 void TServiceDataBase::EnsureIndexForFileTypeStatistics()
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     const TIndexDefinition index =
         FileTypesIndex(FilesTableName(fDataTablePreFix), fDBType, IsSQLServer2005orHigher());
     CreateIndex(index.Name, QualifiedDataTable(tt_files), index.Columns, index.Clustered, true,
@@ -180,6 +186,7 @@ void TServiceDataBase::EnsureIndexForFileTypeStatistics()
 
 void TServiceDataBase::DropIndizesBeforNSUpdate()
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     // On MySQL this index serves the foreign key to the parent folder once it
     // exists, and the server refuses to drop it.
     if (fDBType == MY_SQL)
@@ -192,6 +199,7 @@ void TServiceDataBase::DropIndizesBeforNSUpdate()
 
 void TServiceDataBase::EnsureScanIndices(bool initialScan)
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
     if (!initialScan) {
@@ -216,6 +224,7 @@ bool TServiceDataBase::FilesParentIndexExists()
 
 void TServiceDataBase::EnsureUpdateNestedFoldersFlagsIndices()
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
     CreateIndexReported(IndexName(FoldersTableName(fDataTablePreFix), QStringLiteral("5"), fDBType),
@@ -225,6 +234,7 @@ void TServiceDataBase::EnsureUpdateNestedFoldersFlagsIndices()
 
 void TServiceDataBase::DropUpdateNestedFoldersFlagsIndices()
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     bool stop = false;
     DropIndexReported(IndexName(FoldersTableName(fDataTablePreFix), QStringLiteral("5"), fDBType),
                       QualifiedDataTable(tt_folders), stop);
@@ -232,6 +242,7 @@ void TServiceDataBase::DropUpdateNestedFoldersFlagsIndices()
 
 void TServiceDataBase::CreateChangeJournalIndizes(const QString& dataTablePrefix, const QString& dbSchema)
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS && !AccessIndexCreationSupported())
         return;
     const QString folders = FoldersTableName(dataTablePrefix);
@@ -247,6 +258,7 @@ void TServiceDataBase::CreateChangeJournalIndizes(const QString& dataTablePrefix
 
 void TServiceDataBase::DropChangeJournalIndizes()
 {
+    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     bool stop = false;
     DropIndexReported(IndexName(FoldersTableName(fDataTablePreFix), QStringLiteral("FRN"), fDBType),
                       QualifiedDataTable(tt_folders), stop);

@@ -62,12 +62,6 @@ protected:
 
 TEST_P(AgentsSideBySide, TwoNewRootsScannedAtOnceBothEndWell)
 {
-    // On embedded Firebird the other schema changes of a scan (the indexes
-    // dropped at its start and made again after it) do not take the schema
-    // lock yet: under a loaded machine a root still loses its procedure now
-    // and then ("Procedure unknown INSERTT_2_FOLDERSPROC").
-    if (GetParam() == FIREBIRD)
-        GTEST_SKIP() << "index changes around a scan are not yet serialised with table creation on Firebird";
     // The tables of both roots are made within moments of each other; a few
     // rounds make the overlap of their statements likely.
     for (int round = 0; round < 3; ++round) {

@@ -658,6 +658,8 @@ public:
     void ResetOriginalSizes();
     // Reads the unfiltered sizes through the gateway; false when it fails.
     bool QueryOriginalSizes(IRootGateway* pDBAccess, bool pCheckTableExists);
+    // Unfiltered sizes read elsewhere (on a worker) take their place.
+    void TakeOriginalSizes(const TSizeData& pSizes);
     // Whether the shown tree holds fewer files than the root (a file filter
     // narrows it); false without a shown root folder. Unfiltered sizes not
     // read yet are read first.
@@ -666,8 +668,11 @@ public:
     // with its settings, and the shown root folder takes its totals from the
     // data as it stands (through pDBAccess, the root's gateway by default).
     // Runs on any thread: the reads go on the calling thread, what they give
-    // reaches the list, the root and its folder on the main thread.
-    void RefreshRootFolder(IRootGateway* pDBAccess);
+    // reaches the list, the root and its folder on the main thread, and only
+    // while pAlive (the root's AliveToken, taken where the root lives) says
+    // the root is still there.
+    static void RefreshRootFolder(TCustomRootData* pRoot, const std::weak_ptr<bool>& pAlive,
+                                  IRootGateway* pDBAccess);
     // vt_SizeChange, vt_SizeChangePercent, vt_FilesChange: since the last
     // scan; vt_SizeChangeLastWeek, vt_SizeChangeLastMonth; others raise.
     TSizeIncrease& GetSizeIncrease(TViewType pViewType);

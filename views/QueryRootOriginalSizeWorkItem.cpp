@@ -18,9 +18,20 @@ TQueryRootOriginalSizeWorkItem::TQueryRootOriginalSizeWorkItem(TCustomRootData* 
         fConnectionString = pRoot->GetDataConnectionString();
         // Decided where the root lives; the pool thread only reads.
         fRead = ReadNeeded(pRoot);
+        if (fRead) {
+            // A merged root has no row of its own: nothing is read, and
+            // its sizes stay as they are.
+            if (!pRoot->IsVirtualRoot())
+                fRootFolderQuery = pRoot->GetRootFolderQuery(true);
+            fSizes = pRoot->GetOriginalSizeData();
+        }
     }
     SetOnTerminate([this, done = std::move(pRowDone)](TBasicWorkItem*) {
-        if (done && !fRootAlive.expired())
+        if (fRootAlive.expired())
+            return;
+        if (fSizesRead && !TerminateRequested())
+            fRoot->TakeOriginalSizes(fSizes);
+        if (done)
             done(fRemoveFromList);
     });
 }
@@ -44,10 +55,11 @@ void TQueryRootOriginalSizeWorkItem::DoWork()
     bool ok = false;
     try {
         TGUIDataBase gateway(fConnectionString);
-        ok = fRoot->QueryOriginalSizes(&gateway, false);
+        ok = gateway.QueryRootFolderSizes(fRootFolderQuery, false, true, fSizes);
     } catch (const std::exception&) {
         ok = false;
     }
+    fSizesRead = ok;
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
     if (!ok && options && options->property("HideRootsWithNoAccess").toBool())
         fRemoveFromList = true;

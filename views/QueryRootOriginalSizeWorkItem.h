@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SizeData.h"
 #include "WorkItem.h"
 
 #include <QString>
@@ -26,10 +27,16 @@ public:
     bool RemoveFromList() const { return fRemoveFromList; }
 
 private:
+    // The root is the main thread's: the pool thread reads into fSizes from
+    // what the constructor took of it, and the sizes reach the root on the
+    // main thread when the work is done, if the root is still there.
     TCustomRootData* fRoot;
     std::weak_ptr<bool> fRootAlive;
     QString fConnectionString;
+    QString fRootFolderQuery;
+    TSizeData fSizes;
     bool fRead = false;
+    bool fSizesRead = false;
     bool fRemoveFromList = false;
 };
 

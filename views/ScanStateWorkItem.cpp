@@ -106,8 +106,7 @@ bool TScanStateWorkItem::RefreshRoot()
         if (!inList)
             fRoot->Refresh(&record, false);
     });
-    if (!fRootAlive.expired())
-        fRoot->RefreshRootFolder(fDBAccess.get());
+    TCustomRootData::RefreshRootFolder(fRoot, fRootAlive, fDBAccess.get());
     return !completed;
 }
 

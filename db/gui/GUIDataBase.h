@@ -381,6 +381,10 @@ public:
     // computed) without cached sizes; unchanged without a row.
     bool QuerySizeDataByRoot(TCustomRootData* root, const QString& rootFolderQuery, bool showDBErrors,
                              bool useCachedSizes, bool checkTableExists, TSizeData& sizeData);
+    // The same read of a root-folder query alone, for a worker that must not
+    // touch the root (the main thread may delete it meanwhile).
+    bool QueryRootFolderSizes(const QString& rootFolderQuery, bool showDBErrors, bool useCachedSizes,
+                              TSizeData& sizeData);
     // The count query's value; NS_RIGHT - NS_LEFT when it gives none or fails.
     int QueryFolderCount(const QString& countQuery, int nsLeft, int nsRight);
     // Sectors of 2048 bytes: the folder count, the query's value and one;
@@ -447,6 +451,11 @@ protected:
 
 private:
     bool ExecuteOnce(const QString& query, const QVariantList& params, bool queryHasResult);
+    // The root-folder query's row as the record set; errors as for
+    // OpenRootFolderRecordSet.
+    bool OpenRootFolderQuery(const QString& rootFolderQuery, bool showDBErrors);
+    // The open row's cached totals (column 7 on), or every value -1.
+    void TakeRootFolderSizes(bool useCachedSizes, TSizeData& sizeData);
 
     QString fConnectionString;
     int fCommandTimeout;

@@ -118,9 +118,18 @@ bool TGUIDataBase::OpenRootFolderRecordSet(TCustomRootData* root, const QString&
 {
     CloseRecordSet();
     fRecordSet.reset();
-    if (!root || root->IsVirtualRoot() || rootFolderQuery.isEmpty())
+    if (!root || root->IsVirtualRoot())
         return false;
     if (checkTableExists && !TableExists(DatabaseNamePrefix() + FoldersTableName(root->GetDataTablePrefix())))
+        return false;
+    return OpenRootFolderQuery(rootFolderQuery, showDBErrors);
+}
+
+bool TGUIDataBase::OpenRootFolderQuery(const QString& rootFolderQuery, bool showDBErrors)
+{
+    CloseRecordSet();
+    fRecordSet.reset();
+    if (rootFolderQuery.isEmpty())
         return false;
     try {
         return ExecuteQuery(rootFolderQuery, {}, true, false, 2);
@@ -138,16 +147,30 @@ bool TGUIDataBase::QuerySizeDataByRoot(TCustomRootData* root, const QString& roo
                                        TSizeData& sizeData)
 {
     std::lock_guard lock(fLock);
-    if (OpenRootFolderRecordSet(root, rootFolderQuery, showDBErrors, checkTableExists) && !RecordSetEmpty()) {
-        if (useCachedSizes) {
-            const TRecordSetFieldRow row(fRecordSet.get());
-            sizeData.Assign(&row, 7);
-        } else {
-            sizeData.Reset(-1);
-        }
-    }
+    if (OpenRootFolderRecordSet(root, rootFolderQuery, showDBErrors, checkTableExists) && !RecordSetEmpty())
+        TakeRootFolderSizes(useCachedSizes, sizeData);
     CloseRecordSet();
     return true;
+}
+
+bool TGUIDataBase::QueryRootFolderSizes(const QString& rootFolderQuery, bool showDBErrors, bool useCachedSizes,
+                                        TSizeData& sizeData)
+{
+    std::lock_guard lock(fLock);
+    if (OpenRootFolderQuery(rootFolderQuery, showDBErrors) && !RecordSetEmpty())
+        TakeRootFolderSizes(useCachedSizes, sizeData);
+    CloseRecordSet();
+    return true;
+}
+
+void TGUIDataBase::TakeRootFolderSizes(bool useCachedSizes, TSizeData& sizeData)
+{
+    if (useCachedSizes) {
+        const TRecordSetFieldRow row(fRecordSet.get());
+        sizeData.Assign(&row, 7);
+    } else {
+        sizeData.Reset(-1);
+    }
 }
 
 int TGUIDataBase::QueryFolderCount(const QString& countQuery, int nsLeft, int nsRight)

@@ -175,6 +175,12 @@ bool TCustomRootData::QueryOriginalSizes(IRootGateway* pDBAccess, bool pCheckTab
     return true;
 }
 
+void TCustomRootData::TakeOriginalSizes(const TSizeData& pSizes)
+{
+    GetOriginalSizeData() = pSizes;
+    OriginalSizesRead();
+}
+
 bool TCustomRootData::IsFiltered()
 {
     const TFolderDataHM* folder = GetRootFolder();
@@ -185,18 +191,22 @@ bool TCustomRootData::IsFiltered()
     return folder->GetFileCount() < GetOriginalSizeData().Files;
 }
 
-void TCustomRootData::RefreshRootFolder(IRootGateway* pDBAccess)
+void TCustomRootData::RefreshRootFolder(TCustomRootData* pRoot, const std::weak_ptr<bool>& pAlive,
+                                        IRootGateway* pDBAccess)
 {
-    if (!fOwner)
+    // The root and its list are the main thread's, which may delete them at
+    // any moment: they are touched there only, once the token says the root
+    // is still there.
+    bool owned = false;
+    MainThread::Synchronize([&] {
+        if (pAlive.expired() || !pRoot->fOwner)
+            return;
+        owned = true;
+        if (TRootList* list = pRoot->OwnerRootList())
+            list->Refresh(true);
+    });
+    if (!owned)
         return;
-    TRootList* list = OwnerRootList();
-    const std::weak_ptr<bool> alive = fAlive;
-    // The list's roots are the main thread's: it applies the rows there.
-    if (list)
-        MainThread::Synchronize([&] {
-            if (!alive.expired())
-                list->Refresh(true);
-        });
     // Until a scan has completed the folder's row holds no totals: they are
     // summed from the file rows stored so far. A completed root keeps the
     // totals it shows (under a file filter they are the filter's, which the
@@ -204,14 +214,16 @@ void TCustomRootData::RefreshRootFolder(IRootGateway* pDBAccess)
     // thread; the tree never sees a folder half read.
     std::unique_ptr<TFolderDataHM> copy;
     bool reloadRow = false;
+    IRootGateway* gateway = pDBAccess;
     MainThread::Synchronize([&] {
-        if (alive.expired() || HasBeenScanned())
+        if (pAlive.expired() || pRoot->HasBeenScanned())
             return;
-        if (const TFolderDataHM* folder = GetRootFolder())
+        if (const TFolderDataHM* folder = pRoot->GetRootFolder())
             copy = folder->Clone();
-        reloadRow = !InScanProgress();
+        reloadRow = !pRoot->InScanProgress();
+        if (!gateway)
+            gateway = pRoot->DataGateway();
     });
-    IRootGateway* gateway = pDBAccess ? pDBAccess : DataGateway();
     if (!copy || !gateway)
         return;
     {
@@ -222,11 +234,11 @@ void TCustomRootData::RefreshRootFolder(IRootGateway* pDBAccess)
         gateway->ReloadRootFolderOnInitalScan(copy.get());
     }
     MainThread::Synchronize([&] {
-        if (alive.expired())
+        if (pAlive.expired())
             return;
-        if (TFolderDataHM* folder = GetRootFolder()) {
+        if (TFolderDataHM* folder = pRoot->GetRootFolder()) {
             folder->SizeRecord() = copy->SizeRecord();
-            SizeData() = folder->SizeRecord();
+            pRoot->SizeData() = folder->SizeRecord();
         }
     });
 }

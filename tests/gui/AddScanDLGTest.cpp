@@ -281,10 +281,6 @@ TEST_F(AddScanDLG, SSHChecksPasswordsAndWritesDottedAddressesPlainly)
 // refused, another user on the same path is a new root.
 TEST_F(AddScanDLG, AnUnknownHostKeyIsTrustedOnceAndTheSSHRootIsAddedWithItsLogin)
 {
-    // In a loaded run of every test this program has crashed here about a
-    // second and a half in, since the Add Scan tree's folder watcher walks on
-    // a thread of its own; the cause is still sought.
-    GTEST_SKIP() << "crashes under a loaded full run since the folder watcher walks on its own thread";
     TestSshd* sshd = Sshd();
     if (!sshd)
         GTEST_SKIP() << "no sshd";

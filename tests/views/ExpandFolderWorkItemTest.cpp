@@ -127,6 +127,9 @@ TEST_P(ExpandFolderWorkItemTest, OriginalSizesAreReadOnceForAScannedRoot)
     bool removed = true;
     TQueryRootOriginalSizeWorkItem item(root, [&](bool remove) { removed = remove; });
     item.DoWork();
+    // The pool thread's read leaves the root alone: the main thread may be
+    // deleting it meanwhile. The sizes reach it with the work-done step.
+    EXPECT_EQ(root->GetOriginalSizeData().Files, -1);
     item.GetOnWorkDone()();
     EXPECT_FALSE(removed);
     EXPECT_EQ(root->GetOriginalSizeData().Files, 4);
@@ -134,6 +137,19 @@ TEST_P(ExpandFolderWorkItemTest, OriginalSizesAreReadOnceForAScannedRoot)
     // Known now, and the root was scanned once only.
     EXPECT_FALSE(TQueryRootOriginalSizeWorkItem::ReadNeeded(root));
     EXPECT_FALSE(WaitWhileWorkActive(GlobalThreadPool()));
+}
+
+TEST_P(ExpandFolderWorkItemTest, ARootDeletedWhileItsSizesAreReadIsNotTouched)
+{
+    bool called = false;
+    TQueryRootOriginalSizeWorkItem item(root, [&](bool) { called = true; });
+    item.DoWork();
+    // The window switched databases: the roots went while the read ran.
+    roots.reset();
+    ShownRoots().Clear();
+    root = nullptr;
+    item.GetOnWorkDone()();
+    EXPECT_FALSE(called);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExpandFolderWorkItemTest, ::testing::Values(FIREBIRD), EngineName);

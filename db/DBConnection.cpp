@@ -190,6 +190,29 @@ int TDBConnection::CancelRunningStatements(int pMinRunningMs)
     return asked;
 }
 
+void TDBConnection::CancelStatement()
+{
+    TDriverParams params;
+    qint64 serverId = -1;
+    {
+        const std::lock_guard<std::mutex> lock(gLiveLock);
+        const auto it = gLive.find(this);
+        if (it == gLive.end() || it->StatementSince == 0)
+            return;
+        if (it->Kind == FIREBIRD && it->FirebirdHandle != 0) {
+            // Under the lock: the attachment cannot be closed meanwhile.
+            ISC_STATUS_ARRAY status{};
+            fb_cancel_operation(status, &it->FirebirdHandle, fb_cancel_raise);
+            return;
+        }
+        if (it->Kind != MY_SQL || it->ServerId < 0)
+            return;
+        params = it->Params;
+        serverId = it->ServerId;
+    }
+    KillMariaDBQuery(params, serverId);
+}
+
 void TDBConnection::SetStopping(bool pValue)
 {
     gStopping = pValue;

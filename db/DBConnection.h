@@ -91,6 +91,9 @@ public:
     // are left alone). The statement fails with the server's error, its
     // connection stays open. Answers how many were asked to end.
     static int CancelRunningStatements(int pMinRunningMs);
+    // Asks the server to end the statement this connection runs now, from
+    // any thread, as above; nothing when none runs.
+    void CancelStatement();
     // The process is stopping: a failed statement is not repeated after a
     // reconnect (see the writers), cancelled ones would only hang again.
     static void SetStopping(bool pValue);

@@ -66,13 +66,32 @@ void TSynchronizeDatabaseValuesWorkItem::DoWork()
     const TDateTime start = Now();
     fErrorText = SysErrorMessage(WinError::CANCELLED);
     try {
+        {
+            // The thread's connection, which the statements below use too.
+            const TDBConnectionPtr connection = TDBConnectionPool::ForThread(fConnectionString, 10, 900);
+            const std::lock_guard<std::mutex> lock(fConnectionLock);
+            fConnection = connection;
+        }
         if (Run(start))
             fErrorText.clear();
     } catch (const EOleException& e) {
-        fErrorText = e.Message();
-        if (fRaiseExceptionOnError && !Terminated())
-            LogDatabaseError(e.Message(), QString(), 1, 0);
+        // A statement ended by the stop: the status says it was cancelled.
+        if (!TerminateRequested()) {
+            fErrorText = e.Message();
+            if (fRaiseExceptionOnError)
+                LogDatabaseError(e.Message(), QString(), 1, 0);
+        }
     }
+    const std::lock_guard<std::mutex> lock(fConnectionLock);
+    fConnection.reset();
+}
+
+void TSynchronizeDatabaseValuesWorkItem::Terminate()
+{
+    TBasicWorkItem::Terminate();
+    const std::lock_guard<std::mutex> lock(fConnectionLock);
+    if (fConnection)
+        fConnection->CancelStatement();
 }
 
 void TSynchronizeDatabaseValuesWorkItem::DropNestedFlagsIndex(TDBConnection& pConnection, TDBType pDialect)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class TCustomRootData;
 class TDBConnection;
@@ -25,6 +26,10 @@ public:
                                        bool pRaiseExceptionOnError);
 
     void DoWork() override;
+    // Also ends the statement the repair waits on now (a long one, or one
+    // held up by another program's rows): the repair's statements each
+    // change all or nothing, so nothing is left half done.
+    void Terminate() override;
     // The cancel text until the repair got through; a database error's text
     // when one stopped it; empty when done.
     const QString& ErrorText() const { return fErrorText; }
@@ -58,4 +63,7 @@ private:
     QString fQualifiedFoldersTable;
     QString fErrorText;
     int fChildFlagRuns = 0;
+    // The connection the repair runs on, while it runs.
+    std::mutex fConnectionLock;
+    std::shared_ptr<TDBConnection> fConnection;
 };

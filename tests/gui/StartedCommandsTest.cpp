@@ -261,6 +261,54 @@ TEST_F(StartedCommands, CheckDataConsistencyRunsWhileTheWindowAnswers)
     EXPECT_EQ(Value("SELECT STATUS FROM ROOTS").toString(), "");
 }
 
+// The window closed while Check Data Consistency waits on a row another
+// program holds: the program ends within moments, not when that row is let
+// go, and the root's status says the repair did not finish.
+TEST_F(StartedCommands, ClosingTheWindowDuringAWaitingRepairEndsTheProgramAtOnce)
+{
+    WriteFile(folder + "/a.txt", 10);
+    WriteFile(folder + "/sub/b.txt", 20);
+    ScanWithBench(folder, cs);
+    std::unique_ptr<TRowsHeld> held;
+    bool running = false;
+    QElapsedTimer closing;
+    RunProgram([&](TMainForm& pWindow) {
+        const QString files = pWindow.CurrentRoot()->FilesTable(true);
+        QAction* configure = MainMenuItem(pWindow, "Scan", "Configure Scans...");
+        ASSERT_TRUE(configure);
+        WidgetTest::OnNextModal([&](QWidget* pModal) {
+            auto* dialog = qobject_cast<TConfigScansDLG*>(pModal);
+            ASSERT_TRUE(dialog);
+            QTreeView* list = dialog->RootsList;
+            ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() > 0; }, 10000));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(0, 0)).center());
+            QPushButton* button = nullptr;
+            for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
+                if (candidate->text() == "&Check Data Consistency")
+                    button = candidate;
+            ASSERT_TRUE(button);
+            ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); }, 5000));
+            held = std::make_unique<TRowsHeld>(
+                cs, "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT WHERE CURRENT_NAME=?",
+                QVariantList{"b.txt"});
+            button->click();
+            running = WaitFor([&] { return RootsListText(list, "State") == "Check Data Consistency..."; }, 8000);
+            dialog->CloseButton->click();
+        });
+        configure->trigger();
+        closing.start();
+        pWindow.close();
+    });
+    const qint64 endedMs = closing.elapsed();
+    held.reset();
+    EXPECT_TRUE(running);
+    // The row is held for ten seconds; the repair's statement waits on it.
+    EXPECT_LT(endedMs, 4000);
+    EXPECT_TRUE(Value("SELECT STATUS FROM ROOTS").toString().startsWith("Check Data Consistency: "))
+        << Value("SELECT STATUS FROM ROOTS").toString().toStdString();
+}
+
 // "Copy List of Files" from the tree's menu on the root puts every file of
 // the branch, with its size, on the system clipboard.
 TEST_F(StartedCommands, CopyListOfFilesPutsTheBranchsFilesOnTheClipboard)

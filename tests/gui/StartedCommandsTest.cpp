@@ -41,6 +41,27 @@ using WidgetTest::WaitFor;
 
 class StartedCommands : public TStartedCommandsFixture {
 protected:
+    // The Configure Scans dialog's first root clicked: its "&Check Data
+    // Consistency" button once enabled; null, with the failure, otherwise.
+    static QPushButton* CheckDataConsistencyButton(TConfigScansDLG& pDialog)
+    {
+        QTreeView* list = pDialog.RootsList;
+        if (!WaitFor([&] { return list->model()->rowCount() > 0; }, 10000)) {
+            ADD_FAILURE() << "the roots list stayed empty";
+            return nullptr;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(0, 0)).center());
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : pDialog.findChildren<QPushButton*>())
+            if (candidate->text() == "&Check Data Consistency")
+                button = candidate;
+        if (!button || !WaitFor([&] { return button->isEnabled(); }, 5000)) {
+            ADD_FAILURE() << "no enabled Check Data Consistency button";
+            return nullptr;
+        }
+        return button;
+    }
     // The root's report saved with "Save Report As XML...", loaded again with
     // "Load XML Report..." and its row clicked: the report's root is current.
     static void SaveLoadAndSelectTheReport(TMainForm& pWindow, const QString& pReport)
@@ -195,15 +216,8 @@ TEST_F(StartedCommands, CheckDataConsistencyRunsWhileTheWindowAnswers)
             auto* dialog = qobject_cast<TConfigScansDLG*>(pModal);
             ASSERT_TRUE(dialog);
             QTreeView* list = dialog->RootsList;
-            ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() > 0; }, 10000));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              list->visualRect(list->model()->index(0, 0)).center());
-            QPushButton* button = nullptr;
-            for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
-                if (candidate->text() == "&Check Data Consistency")
-                    button = candidate;
+            QPushButton* button = CheckDataConsistencyButton(*dialog);
             ASSERT_TRUE(button);
-            ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); }, 5000));
             {
                 TRowsHeld held(cs,
                                "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT WHERE CURRENT_NAME=?",
@@ -280,15 +294,8 @@ TEST_F(StartedCommands, ClosingTheWindowDuringAWaitingRepairEndsTheProgramAtOnce
             auto* dialog = qobject_cast<TConfigScansDLG*>(pModal);
             ASSERT_TRUE(dialog);
             QTreeView* list = dialog->RootsList;
-            ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() > 0; }, 10000));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              list->visualRect(list->model()->index(0, 0)).center());
-            QPushButton* button = nullptr;
-            for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
-                if (candidate->text() == "&Check Data Consistency")
-                    button = candidate;
+            QPushButton* button = CheckDataConsistencyButton(*dialog);
             ASSERT_TRUE(button);
-            ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); }, 5000));
             held = std::make_unique<TRowsHeld>(
                 cs, "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT WHERE CURRENT_NAME=?",
                 QVariantList{"b.txt"});

@@ -22,13 +22,6 @@ struct TRegisteredClass {
 struct TRegistry {
     QMutex lock;
     QList<TRegisteredClass> classes;
-    TRegistry()
-    {
-        TShadowCopyProviderClass btrfs;
-        btrfs.ClassName = QStringLiteral("TBtrfsShadowCopyProvider");
-        btrfs.TryCreateInstance = &TBtrfsShadowCopyProvider::TryCreateInstance;
-        classes.append(TRegisteredClass{btrfs, 0});
-    }
 };
 
 TRegistry& registry()
@@ -123,6 +116,27 @@ void TShadowCopyProviderFactory::RegisterClass(const TShadowCopyProviderClass& p
     while (at < r.classes.size() && r.classes[at].Priority >= pPriority)
         ++at;
     r.classes.insert(at, TRegisteredClass{pClass, pPriority});
+}
+
+QStringList TShadowCopyProviderFactory::RegisteredClassNames()
+{
+    TRegistry& r = registry();
+    QMutexLocker lock(&r.lock);
+    QStringList names;
+    for (const TRegisteredClass& c : r.classes)
+        names << c.Class.ClassName;
+    return names;
+}
+
+void TBtrfsShadowCopyProvider::RegisterWithFactory()
+{
+    const QString name = QStringLiteral("TBtrfsShadowCopyProvider");
+    if (TShadowCopyProviderFactory::RegisteredClassNames().contains(name))
+        return;
+    TShadowCopyProviderClass btrfs;
+    btrfs.ClassName = name;
+    btrfs.TryCreateInstance = &TBtrfsShadowCopyProvider::TryCreateInstance;
+    TShadowCopyProviderFactory::RegisterClass(btrfs, 0);
 }
 
 void TShadowCopyProviderFactory::UnregisterClass(const QString& pClassName)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,9 @@ public:
     static bool TryCreateInstance(const QString& pPath, TShadowCopyProviderPtr& pInstance, QString& pReason);
     // Raises EShadowCopyException when the subvolumes cannot be read.
     TShadowCopyList GetShadowCopies(const QString& pPath) override;
+    // Makes the kind known to the factory with priority 0 (every program's
+    // start-up does); a second call changes nothing.
+    static void RegisterWithFactory();
 };
 
 // A kind of provider as the factory keeps it.
@@ -76,10 +80,11 @@ struct TShadowCopyProviderClass {
     std::function<bool(const QString& pPath, TShadowCopyProviderPtr& pInstance, QString& pReason)> TryCreateInstance;
 };
 
-// The process-wide list of provider kinds, highest priority first; the btrfs
-// provider is there from the start with priority 0.
+// The process-wide list of provider kinds, highest priority first; empty
+// until the start-up registers the btrfs provider.
 class TShadowCopyProviderFactory {
 public:
+    static QStringList RegisteredClassNames();
     // Before the first kind of a lower priority; equal priorities keep the
     // order of registration.
     static void RegisterClass(const TShadowCopyProviderClass& pClass, int pPriority);

@@ -10,6 +10,7 @@
 #include "PamAuthentication.h"
 #include "RegUtils.h"
 #include "RemoteEnumerators.h"
+#include "ShadowCopy.h"
 #include "StringUtils.h"
 #include "UserAccounts.h"
 
@@ -100,6 +101,7 @@ void TCoreStartup::Start(const QStringList& pArguments, const TCoreStartupOption
     // Shares, servers and address ranges are roots of every program: the
     // window checks that a share is reachable before it asks for a scan.
     RegisterRemoteEnumerators();
+    TBtrfsShadowCopyProvider::RegisterWithFactory();
     RegisterCommandLineHandlers();
     const int deleted = IOProcessPendingDeletes();
     if (deleted > 0)

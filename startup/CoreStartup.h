@@ -13,7 +13,8 @@ struct TCoreStartupOptions {
 // What every program of the product does first and last: names the main
 // thread, starts the debug log, registers the file-system enumerators and
 // those of the network (servers, shares, folders on shares, address ranges,
-// the neighbourhood, Unix hosts) with the factory, the file-system handlers
+// the neighbourhood, Unix hosts) with the factory, the btrfs snapshot
+// provider with its factory, the file-system handlers
 // with the command-line parser and the SMB client's share logins with the
 // network functions, hands the
 // special-folder forms of paths to the serialiser, works off the deletions

@@ -138,6 +138,8 @@ protected:
     {
         if (!sRefused.isEmpty())
             GTEST_SKIP() << "no btrfs image here: " << sRefused.toStdString();
+        // As every program's start-up does.
+        TBtrfsShadowCopyProvider::RegisterWithFactory();
     }
 
     static QString Top() { return sBase + "/top"; }

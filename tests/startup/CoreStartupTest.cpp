@@ -7,6 +7,7 @@
 #include "HierarchicalEnumeratorFactory.h"
 #include "PamAuthentication.h"
 #include "RegUtils.h"
+#include "ShadowCopy.h"
 #include "ShareEnumerator.h"
 #include "SmbClient.h"
 #include "StringUtils.h"
@@ -52,9 +53,22 @@ TEST_F(CoreStartupTest, WiresTheLibrariesTogether)
     const QString leftOver = TestEnv::writeFile(TestEnv::makeTempDir("startup") + "/left-over.tmp", "x");
     ASSERT_TRUE(IODeleteFileAtReboot(leftOver));
 
+    // Nothing but the start-up makes the snapshot provider known.
+    EXPECT_TRUE(TShadowCopyProviderFactory::RegisteredClassNames().isEmpty());
     TCoreStartup::Start({"prog"}, TCoreStartupOptions{Key});
     EXPECT_TRUE(TCoreStartup::Started());
     EXPECT_TRUE(THierarchicalEnumeratorFactory::RegisteredClassNames().contains("TFileSystemEnumerator"));
+    // Snapshots of a path are asked of the btrfs provider: off btrfs its
+    // reason names the file system.
+    EXPECT_EQ(TShadowCopyProviderFactory::RegisteredClassNames(), QStringList{"TBtrfsShadowCopyProvider"});
+    try {
+        TShadowCopyProviderFactory::CreateShadowCopyProvider(TestEnv::root());
+        ADD_FAILURE() << "a provider for a folder off btrfs";
+    } catch (const EShadowCopyException& e) {
+        EXPECT_TRUE(e.Message().contains("file system") || e.Message().contains("btrfs") ||
+                    e.Message().contains("Administrator"))
+            << e.Message().toStdString();
+    }
     // A plain path that no other class takes reaches the file-system enumerator.
     EXPECT_NE(THierarchicalEnumeratorFactory::CreateForPath(TestEnv::root(), {}), nullptr);
     EXPECT_FALSE(QFile::exists(leftOver));

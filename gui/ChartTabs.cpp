@@ -1,5 +1,7 @@
 #include "ChartTabs.h"
 
+#include "DotNetObjectFactory.h"
+
 #include "BackgroundRead.h"
 #include "BaseDataHM.h"
 #include "BusyCursor.h"
@@ -118,6 +120,9 @@ std::function<TKovDialogResult(const QString&)> TChartTabs::AskAppend = AskAppen
 TChartTabs::TChartTabs(TMainForm& pForm) : QObject(&pForm), fForm(pForm)
 {
     setObjectName(QStringLiteral("ChartTabs"));
+    // The chart pages' controls come from the chart assembly: the window
+    // installs it as it builds them at its start.
+    TDotNetObjectFactory::RegisterChartAssembly();
     CreateControls();
     CreatePresenters();
     CreateActions();

@@ -38,11 +38,7 @@ QMutex& AssembliesLock()
 // The installed assemblies by file name.
 std::map<QString, TDotNetObjectFactory::TTypes>& Installed()
 {
-    static std::map<QString, TDotNetObjectFactory::TTypes> installed = {
-        {TDotNetObjectFactory::ChartAssembly,
-         {{"BarChart", MakeChart<TKovChartView::TKind::Bar>},
-          {"LineChart", MakeChart<TKovChartView::TKind::Line>},
-          {"PieChart", MakeChart<TKovChartView::TKind::Pie>}}}};
+    static std::map<QString, TDotNetObjectFactory::TTypes> installed;
     return installed;
 }
 
@@ -99,16 +95,9 @@ void TDotNetObjectFactory::RegisterAssembly(const QString& pFileName, TTypes pTy
     Installed()[pFileName] = std::move(pTypes);
 }
 
-void TDotNetObjectFactory::UnregisterAssembly(const QString& pFileName)
+void TDotNetObjectFactory::RegisterChartAssembly()
 {
-    QMutexLocker locker(&AssembliesLock());
-    Installed().erase(pFileName);
-    GetFactory().fLoaded.erase(pFileName);
-}
-
-TDotNetObjectFactory::TTypes TDotNetObjectFactory::AssemblyTypes(const QString& pFileName)
-{
-    QMutexLocker locker(&AssembliesLock());
-    const auto it = Installed().find(pFileName);
-    return it == Installed().end() ? TTypes() : it->second;
+    RegisterAssembly(ChartAssembly, {{"BarChart", MakeChart<TKovChartView::TKind::Bar>},
+                                     {"LineChart", MakeChart<TKovChartView::TKind::Line>},
+                                     {"PieChart", MakeChart<TKovChartView::TKind::Pie>}});
 }

@@ -24,9 +24,9 @@ struct TDotNetObject {
 
 // Creates the outside components' objects by type name, in process. An
 // assembly is a named set of types; loading it (by its path relative to the
-// program folder) makes its types creatable. The chart assembly
-// "Plovermark.dll" is built in and registers "BarChart", "LineChart" and
-// "PieChart". There is no runtime to host, no import table to patch and no
+// program folder) makes its types creatable once it is installed. The chart
+// assembly "Plovermark.dll" is built in and provides "BarChart", "LineChart"
+// and "PieChart"; nothing is installed until a program installs it. There is no runtime to host, no import table to patch and no
 // COM registration here.
 class TDotNetObjectFactory {
 public:
@@ -44,13 +44,11 @@ public:
     TDotNetObject CreateObject(const QString& pTypeName, QWidget* pParent = nullptr);
     bool IsLoaded(const QString& pAssemblyPath) const;
 
-    // The assemblies that can be loaded, by file name. Tests take one away
-    // (or put one in) to start as an installation without it would; taking
-    // one away unloads it too.
+    // Installs an assembly that can then be loaded, by file name.
     static void RegisterAssembly(const QString& pFileName, TTypes pTypes);
-    static void UnregisterAssembly(const QString& pFileName);
-    // The types an installed assembly provides (none when it is absent).
-    static TTypes AssemblyTypes(const QString& pFileName);
+    // Installs the chart assembly with its three chart types; the window
+    // does as it builds its chart pages. A second call changes nothing.
+    static void RegisterChartAssembly();
     // The file name of the chart assembly.
     static const QString ChartAssembly;
 

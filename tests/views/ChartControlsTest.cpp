@@ -1,4 +1,5 @@
 #include "CapturedMessages.h"
+#include "ChartAssemblyInstalled.h"
 #include "ChartControlEvents.h"
 #include "ChartDepthItems.h"
 #include "Exceptions.h"
@@ -49,6 +50,9 @@ protected:
         SetFormatSettings(TFormatSettings::Invariant());
         TMessageManager::Clear();
         TMessageManager::Enregister(capture);
+        // As the window does when it builds its chart pages.
+        if (InstallCharts)
+            TDotNetObjectFactory::RegisterChartAssembly();
     }
     void TearDown() override
     {
@@ -61,9 +65,21 @@ protected:
         return static_cast<TKovChartView*>(pChart.HostedControl())->chart();
     }
     std::shared_ptr<TCapturedMessages> capture = std::make_shared<TCapturedMessages>();
+    bool InstallCharts = true;
 
 private:
     TFormatSettings fSettings;
+};
+
+// A program that made charts without installing the chart assembly, as a
+// broken installation would (each test runs in a process of its own).
+class ChartControlsWithoutTheAssembly : public ChartControls {
+protected:
+    void SetUp() override
+    {
+        InstallCharts = false;
+        ChartControls::SetUp();
+    }
 };
 
 constexpr TArgbColor Red = 0xFFFF0000;
@@ -925,11 +941,8 @@ TEST_F(ChartControls, TheFactoryKnowsTheChartAssemblyOnly)
     delete pie.Control;
 }
 
-TEST_F(ChartControls, WithoutTheChartTypesTheUserHearsOnceAndTheProgramEnds)
+TEST_F(ChartControlsWithoutTheAssembly, WithoutTheChartTypesTheUserHearsOnceAndTheProgramEnds)
 {
-    const auto types = TDotNetObjectFactory::AssemblyTypes(TDotNetObjectFactory::ChartAssembly);
-    TDotNetObjectFactory::UnregisterAssembly(TDotNetObjectFactory::ChartAssembly);
-    TDotNetObjectFactory::RegisterAssembly(TDotNetObjectFactory::ChartAssembly, {});
     const auto visible = MainFormVisibleHook;
     MainFormVisibleHook = [] { return true; };
     {
@@ -949,8 +962,6 @@ TEST_F(ChartControls, WithoutTheChartTypesTheUserHearsOnceAndTheProgramEnds)
         EXPECT_EQ(QCoreApplication::exec(), 0);
     }
     MainFormVisibleHook = visible;
-    TDotNetObjectFactory::UnregisterAssembly(TDotNetObjectFactory::ChartAssembly);
-    TDotNetObjectFactory::RegisterAssembly(TDotNetObjectFactory::ChartAssembly, types);
 }
 
 // Printed on a queue of a print server of the test's own: the header's
@@ -989,6 +1000,7 @@ TEST_F(ChartControls, PrintingPutsTheHeaderAboveTheChart)
 // The clipboard of a real X server takes the chart's picture.
 TEST(ChartScreenshots, TheClipboardHoldsTheChart)
 {
+    const TChartAssemblyInstalled charts;
     TKovPieChart chart;
     FillFive(chart);
     chart.resize(400, 300);
@@ -1005,6 +1017,7 @@ TEST(ChartScreenshots, TheClipboardHoldsTheChart)
 // Each chart kind as a person sees it (under Xvfb).
 TEST(ChartScreenshots, EachChartKind)
 {
+    const TChartAssemblyInstalled charts;
     SetFormatSettings(TFormatSettings::Invariant());
     auto shoot = [](TKovBaseChart& pChart, const QString& pName) {
         pChart.resize(640, 440);

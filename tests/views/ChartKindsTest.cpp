@@ -5,6 +5,7 @@
 // values, the error caption instead of a chart.
 #include "GatewayFixture.h"
 
+#include "DotNetObjectFactory.h"
 #include "ChartColorConversion.h"
 #include "CustomRootData.h"
 #include "DistributionChartPresenter.h"
@@ -126,6 +127,8 @@ protected:
     void SetUp() override
     {
         TGatewayFixture::SetUp();
+        // As the window does when it builds its chart pages.
+        TDotNetObjectFactory::RegisterChartAssembly();
         if (IsSkipped())
             return;
         host.Database = db.get();

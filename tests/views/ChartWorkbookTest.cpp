@@ -1,5 +1,6 @@
 // Charts placed on sheets of a workbook, read back by openpyxl.
 #include "ChartBasePresenter.h"
+#include "ChartAssemblyInstalled.h"
 #include "ChartWorkbook.h"
 #include "KOVXLSReadWrite.h"
 #include "KovCharts.h"
@@ -33,7 +34,7 @@ QJsonArray SheetsWithImages(const QString& pFile)
     return sheets;
 }
 
-class ChartWorkbook : public ::testing::Test {
+class ChartWorkbook : private TChartAssemblyInstalled, public ::testing::Test {
 protected:
     void SetUp() override
     {

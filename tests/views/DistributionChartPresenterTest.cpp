@@ -1,4 +1,6 @@
 #include "ChartActions.h"
+#include "ChartAssemblyInstalled.h"
+#include "DotNetObjectFactory.h"
 #include "CsvReader.h"
 #include "DistributionChartPresenter.h"
 #include "GlobalOptionsHM.h"
@@ -38,6 +40,8 @@ class DistributionChartPresenterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // As the window does when it builds its chart pages.
+        TDotNetObjectFactory::RegisterChartAssembly();
         QLocale::setDefault(QLocale::c());
         // Bytes: whole numbers, shares without decimals.
         TGlobalOptionsHM::Instance()->SetSizeUnit(suByte);
@@ -328,6 +332,7 @@ static std::shared_ptr<TSizeDistribution> ThreeSizeClassesForShot()
 // Under Xvfb: what a person sees of the size distribution.
 TEST(ChartScreenshots, SizeDistribution)
 {
+    const TChartAssemblyInstalled charts;
     TProgramOptionsGuard options;
     QLocale::setDefault(QLocale::c());
     TGlobalOptionsHM::Instance()->SetSizeUnit(suByte);

@@ -6,6 +6,7 @@
 // youngest point, grey and not cached; the scans are marked; the text and
 // CSV exports read back.
 #include "CsvReader.h"
+#include "ChartAssemblyInstalled.h"
 #include "GatewayFixture.h"
 #include "ProgramOptionsGuard.h"
 
@@ -203,7 +204,7 @@ private:
 
 } // namespace
 
-class HistoryChartPresenterTest : public TGatewayFixture {
+class HistoryChartPresenterTest : private TChartAssemblyInstalled, public TGatewayFixture {
 protected:
     void SetUp() override
     {

@@ -101,6 +101,23 @@ void KillMariaDBQuery(const TDriverParams& pParams, qint64 pId)
     QSqlDatabase::removeDatabase(name);
 }
 
+// Asks the server to end the connection's statement, with gLiveLock held:
+// Firebird at once (the attachment cannot be closed meanwhile), MariaDB by
+// a kill the caller sends after letting go of the lock. False for kinds
+// that cannot be asked.
+bool CancelUnderLock(TLiveConnection& pConnection, QList<QPair<TDriverParams, qint64>>& pKills)
+{
+    if (pConnection.Kind == FIREBIRD && pConnection.FirebirdHandle != 0) {
+        ISC_STATUS_ARRAY status{};
+        return fb_cancel_operation(status, &pConnection.FirebirdHandle, fb_cancel_raise) == 0;
+    }
+    if (pConnection.Kind == MY_SQL && pConnection.ServerId >= 0) {
+        pKills.append({pConnection.Params, pConnection.ServerId});
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- cancelling
@@ -173,44 +190,26 @@ int TDBConnection::CancelRunningStatements(int pMinRunningMs)
                 continue;
             // Asked again only after as long again, should it still run.
             c.StatementSince = now;
-            if (c.Kind == FIREBIRD && c.FirebirdHandle != 0) {
-                // Under the lock: the attachment cannot be closed meanwhile.
-                ISC_STATUS_ARRAY status{};
-                if (fb_cancel_operation(status, &c.FirebirdHandle, fb_cancel_raise) == 0)
-                    ++asked;
-            } else if (c.Kind == MY_SQL && c.ServerId >= 0) {
-                kills.append({c.Params, c.ServerId});
-            }
+            asked += CancelUnderLock(c, kills) ? 1 : 0;
         }
     }
-    for (const auto& kill : std::as_const(kills)) {
+    for (const auto& kill : std::as_const(kills))
         KillMariaDBQuery(kill.first, kill.second);
-        ++asked;
-    }
     return asked;
 }
 
 void TDBConnection::CancelStatement()
 {
-    TDriverParams params;
-    qint64 serverId = -1;
+    QList<QPair<TDriverParams, qint64>> kills;
     {
         const std::lock_guard<std::mutex> lock(gLiveLock);
         const auto it = gLive.find(this);
         if (it == gLive.end() || it->StatementSince == 0)
             return;
-        if (it->Kind == FIREBIRD && it->FirebirdHandle != 0) {
-            // Under the lock: the attachment cannot be closed meanwhile.
-            ISC_STATUS_ARRAY status{};
-            fb_cancel_operation(status, &it->FirebirdHandle, fb_cancel_raise);
-            return;
-        }
-        if (it->Kind != MY_SQL || it->ServerId < 0)
-            return;
-        params = it->Params;
-        serverId = it->ServerId;
+        CancelUnderLock(*it, kills);
     }
-    KillMariaDBQuery(params, serverId);
+    for (const auto& kill : std::as_const(kills))
+        KillMariaDBQuery(kill.first, kill.second);
 }
 
 void TDBConnection::SetStopping(bool pValue)

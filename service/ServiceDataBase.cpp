@@ -395,6 +395,11 @@ std::unique_ptr<TSchemaChangeLock> TServiceDataBase::LockSchemaChanges(const QSt
     return lock;
 }
 
+std::unique_ptr<TSchemaChangeLock> TServiceDataBase::IndexChangeLock()
+{
+    return LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
+}
+
 bool TServiceDataBase::IsConnected()
 {
     return fThread->Invoke([this] { return fOffline || (fConnection && fConnection->Connected()); });

@@ -677,6 +677,10 @@ public:
     // another program kept the lock too long, that is logged naming pWhat
     // and the change goes on without it.
     std::unique_ptr<TSchemaChangeLock> LockSchemaChanges(const QString& pWhat);
+    // The lock for a change of this root's indexes. The single index
+    // changes take it just before they change something; a group of them
+    // (a scan's start, its end) takes it once around all.
+    std::unique_ptr<TSchemaChangeLock> IndexChangeLock();
 
 protected:
     // Runs after every connect and reconnect: adds the ROOTS columns of

@@ -234,7 +234,7 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
     const bool initial = root->IsInitialScanDue();
 
     {
-        const auto lock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
+        const auto lock = IndexChangeLock();
         if (dropGUIIndexes)
             DropGUIIndizes();
         DropChangeJournalIndizes();

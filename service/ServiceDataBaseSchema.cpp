@@ -379,9 +379,11 @@ void TServiceDataBase::CreateIndex(const QString& indexName, const QString& tabl
                                    const QString& columnNames, bool isClustered, bool checkIfExists,
                                    const QString& includeColumnNames)
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS && !AccessIndexCreationSupported())
         return;
+    if (checkIfExists && IndexExists(indexName, tableName))
+        return;
+    const auto schemaLock = IndexChangeLock();
     if (checkIfExists && IndexExists(indexName, tableName))
         return;
     TDBPerformanceObjectType kind = pt_index;
@@ -412,9 +414,9 @@ void TServiceDataBase::CreateStatistic(const QString& statName, const QString& t
 
 bool TServiceDataBase::DropIndex(const QString& indexName, const QString& tableName, bool checkIfExists)
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (checkIfExists && !IndexExists(indexName, tableName))
         return false;
+    const auto schemaLock = IndexChangeLock();
     const QString sql = TDbUtils::GetDropIndexQuery(indexName, tableName, fDBType);
     try {
         ExecuteStatement(sql, false, false, false, 2);
@@ -428,12 +430,12 @@ bool TServiceDataBase::DropIndex(const QString& indexName, const QString& tableN
 
 void TServiceDataBase::RebuildIndex(const QString& indexName, const QString& tableName)
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS || fDBType == MY_SQL)
         return;
     const QString sql = TDbUtils::GetRebuildIndexQuery(indexName, tableName, fDBType);
     if (sql.isEmpty())
         return;
+    const auto schemaLock = IndexChangeLock();
     try {
         if (fDBType == FIREBIRD) {
             // Two statements; the driver runs one at a time.
@@ -491,6 +493,7 @@ void TServiceDataBase::RebuildFragmentedIndexes()
     } catch (const EOleException&) {
         return;
     }
+    const auto schemaLock = indexes.isEmpty() ? nullptr : IndexChangeLock();
     for (const auto& i : indexes) {
         RebuildIndex(i.first, i.second);
         tables << i.second;

@@ -93,9 +93,9 @@ QString TServiceDataBase::QualifiedDataTable(TDBTableType tableType) const
 
 void TServiceDataBase::DropIndexReported(const QString& indexName, const QString& tableName, bool& stop)
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (stop || !IndexExists(indexName, tableName))
         return;
+    const auto schemaLock = IndexChangeLock();
     const QString sql = TDbUtils::GetDropIndexQuery(indexName, tableName, fDBType);
     try {
         ExecuteStatement(sql, false, false, false, 0);
@@ -108,9 +108,12 @@ void TServiceDataBase::DropIndexReported(const QString& indexName, const QString
 bool TServiceDataBase::CreateIndexReported(const QString& indexName, const QString& tableName,
                                            const QString& columns, bool clustered)
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS && !AccessIndexCreationSupported())
         return true;
+    if (IndexExists(indexName, tableName))
+        return true;
+    // Looked for again under the lock: another program may have made it.
+    const auto schemaLock = IndexChangeLock();
     if (IndexExists(indexName, tableName))
         return true;
     TDBPerformanceObjectType kind = pt_index;
@@ -128,7 +131,6 @@ bool TServiceDataBase::CreateIndexReported(const QString& indexName, const QStri
 
 void TServiceDataBase::CreateIndexForTable(const QString& tableName, TDBTableType tableType)
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     TStatementLock lock(*this);
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
@@ -159,7 +161,6 @@ void TServiceDataBase::CreateIndexForTable(const QString& tableName, TDBTableTyp
 
 void TServiceDataBase::DropGUIIndizes()
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     const QString files = FilesTableName(fDataTablePreFix);
     const QString folders = FoldersTableName(fDataTablePreFix);
     QList<QPair<QString, QString>> drops;
@@ -177,7 +178,6 @@ void TServiceDataBase::DropGUIIndizes()
 
 void TServiceDataBase::EnsureIndexForFileTypeStatistics()
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     const TIndexDefinition index =
         FileTypesIndex(FilesTableName(fDataTablePreFix), fDBType, IsSQLServer2005orHigher());
     CreateIndex(index.Name, QualifiedDataTable(tt_files), index.Columns, index.Clustered, true,
@@ -186,7 +186,6 @@ void TServiceDataBase::EnsureIndexForFileTypeStatistics()
 
 void TServiceDataBase::DropIndizesBeforNSUpdate()
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     // On MySQL this index serves the foreign key to the parent folder once it
     // exists, and the server refuses to drop it.
     if (fDBType == MY_SQL)
@@ -199,7 +198,6 @@ void TServiceDataBase::DropIndizesBeforNSUpdate()
 
 void TServiceDataBase::EnsureScanIndices(bool initialScan)
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
     if (!initialScan) {
@@ -224,7 +222,6 @@ bool TServiceDataBase::FilesParentIndexExists()
 
 void TServiceDataBase::EnsureUpdateNestedFoldersFlagsIndices()
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
     CreateIndexReported(IndexName(FoldersTableName(fDataTablePreFix), QStringLiteral("5"), fDBType),
@@ -234,7 +231,6 @@ void TServiceDataBase::EnsureUpdateNestedFoldersFlagsIndices()
 
 void TServiceDataBase::DropUpdateNestedFoldersFlagsIndices()
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     bool stop = false;
     DropIndexReported(IndexName(FoldersTableName(fDataTablePreFix), QStringLiteral("5"), fDBType),
                       QualifiedDataTable(tt_folders), stop);
@@ -242,13 +238,15 @@ void TServiceDataBase::DropUpdateNestedFoldersFlagsIndices()
 
 void TServiceDataBase::CreateChangeJournalIndizes(const QString& dataTablePrefix, const QString& dbSchema)
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     if (fDBType == MS_ACCESS && !AccessIndexCreationSupported())
         return;
     const QString folders = FoldersTableName(dataTablePrefix);
     const QString qualifier =
         dbSchema.isEmpty() ? QString() : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
     const QString index = IndexName(folders, QStringLiteral("FRN"), fDBType);
+    if (IndexExists(index, qualifier + folders))
+        return;
+    const auto schemaLock = IndexChangeLock();
     if (IndexExists(index, qualifier + folders))
         return;
     ExecuteStatement(CreateIndexQuery(fDBType == MS_SQL_SERVER ? pt_index_nonclustered : pt_index, index,
@@ -258,7 +256,6 @@ void TServiceDataBase::CreateChangeJournalIndizes(const QString& dataTablePrefix
 
 void TServiceDataBase::DropChangeJournalIndizes()
 {
-    const auto schemaLock = LockSchemaChanges("The indices of \"" + fDataTablePreFix + "\" are changed");
     bool stop = false;
     DropIndexReported(IndexName(FoldersTableName(fDataTablePreFix), QStringLiteral("FRN"), fDBType),
                       QualifiedDataTable(tt_folders), stop);

@@ -116,12 +116,12 @@ void TGUIDataBase::QueryDeletedSubFolderNestedSetValues(int folderId, const QStr
 bool TGUIDataBase::OpenRootFolderRecordSet(TCustomRootData* root, const QString& rootFolderQuery,
                                            bool showDBErrors, bool checkTableExists)
 {
-    CloseRecordSet();
-    fRecordSet.reset();
-    if (!root || root->IsVirtualRoot())
+    if (!root || root->IsVirtualRoot() ||
+        (checkTableExists && !TableExists(DatabaseNamePrefix() + FoldersTableName(root->GetDataTablePrefix())))) {
+        CloseRecordSet();
+        fRecordSet.reset();
         return false;
-    if (checkTableExists && !TableExists(DatabaseNamePrefix() + FoldersTableName(root->GetDataTablePrefix())))
-        return false;
+    }
     return OpenRootFolderQuery(rootFolderQuery, showDBErrors);
 }
 

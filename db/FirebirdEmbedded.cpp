@@ -155,13 +155,19 @@ bool GroupIsThisAccountsOwn(gid_t gid)
     return true;
 }
 
+// The file's path with links resolved; as written, made absolute, when it
+// does not exist (yet).
+QString ResolvedPath(const QFileInfo& pFile)
+{
+    return pFile.exists() ? pFile.canonicalFilePath() : QDir::cleanPath(pFile.absoluteFilePath());
+}
+
 // Why another account could open the file (or make it, when missing) for
 // writing; empty when only this account can. The folder counts too: who may
 // write it may put another file in its place.
 QString HowOthersCanWrite(const QString& file)
 {
-    const QFileInfo info(file);
-    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    const QString path = ResolvedPath(QFileInfo(file));
     const QString folder = QFileInfo(path).path();
     const uid_t self = ::geteuid();
     auto open = [&](const struct stat& st) {
@@ -303,11 +309,8 @@ QString EmbeddedDatabaseOutsideDataFolder(const QString& connectionString)
     }
     if (p.Kind != FIREBIRD || !p.Embedded || p.DatabaseName.isEmpty())
         return QString();
-    const QFileInfo file(p.DatabaseName);
-    const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
-    const QFileInfo data(AppPaths::DataDir());
-    const QString folder =
-        data.exists() ? data.canonicalFilePath() : QDir::cleanPath(data.absoluteFilePath());
+    const QString path = ResolvedPath(QFileInfo(p.DatabaseName));
+    const QString folder = ResolvedPath(QFileInfo(AppPaths::DataDir()));
     return path.startsWith(folder + '/') ? QString() : path;
 }
 
